@@ -70,7 +70,7 @@ void ReadValueFuzzResult(const GameValue &value) {
   (void)GetValueScript(value);
   (void)GetValueDisplay(value);
   (void)value.IsEqualTo(value);
-  AutoArray<int> bytes;
+  AutoArray<uint8_t> bytes;
   if (value.GetData() && value.CanSerialize() && TransferScriptValueToBytes(value, nullptr, bytes)) {
     GameValue back;
     (void)TransferScriptValueFromBytes(bytes, nullptr, back);

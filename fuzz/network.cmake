@@ -31,6 +31,10 @@ ct_fuzz(session_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sessionMessagesFuzz.
 # messages decoded with their formats, taken into their message objects
 # against an endpoint that knows each class they name, and sent back out.
 ct_fuzz(vote_switch_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voteSwitchMessagesFuzz.cpp DEPS Lib)
+# Received variable and chat messages decoded with their formats, taken
+# into their message objects and sent back out; the saveable variables are
+# then written into a text archive.
+ct_fuzz(variable_chat_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/variableChatMessagesFuzz.cpp DEPS Lib)
 # Received gear exchange and pool messages decoded with their formats and
 # taken into their message objects against an endpoint that knows a
 # container, a unit and a flag; the magazine type bank holds no record for

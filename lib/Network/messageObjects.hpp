@@ -12,6 +12,7 @@
 // allocated: a message object lives on its sender's stack for one send and
 // is never copied, since a copy would share its link trackers.
 #include <cstdint>
+#include <memory>
 
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -83,6 +84,45 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   M(RString, name)                                                                                           \
   M(AutoArray<LocalizedString>, texts)
 
+// The members of the variable and chat message objects (those of the
+// object and group variables, whose links need their classes, are with
+// their data classes). A value is the serialized bytes of a script value
+// (no bytes: nil); links name the brains of the units that speak and are
+// spoken to; units are the addressed network objects.
+#define NETWORK_PUBLIC_VARIABLE_MEMBERS(M)                                                                   \
+  M(RString, name)                                                                                           \
+  M(AutoArray<uint8_t>, value)
+#define NETWORK_TEAM_MEMBER_SET_VARIABLE_MEMBERS(M)                                                          \
+  M(int32_t, id)                                                                                             \
+  M(int32_t, creator)                                                                                        \
+  NETWORK_PUBLIC_VARIABLE_MEMBERS(M)
+// The arguments of a reaction are public variables, each a name and its
+// value's bytes.
+#define NETWORK_KB_REACT_MEMBERS(M)                                                                          \
+  M(LLink<AIBrain>, from)                                                                                    \
+  M(LLink<AIBrain>, to)                                                                                      \
+  M(RString, topic)                                                                                          \
+  M(RString, message)                                                                                        \
+  M(AutoArray<std::unique_ptr<PublicVariableMessage>>, arguments)
+// The three chat forms begin alike: the channel, the speaking unit and the
+// addressed units (none: everyone on the channel).
+#define NETWORK_CHAT_HEAD_MEMBERS(M)                                                                         \
+  M(int32_t, channel)                                                                                        \
+  M(LLink<AIBrain>, sender)                                                                                  \
+  M(RefArray<NetworkObject>, units)
+#define NETWORK_CHAT_MEMBERS(M)                                                                              \
+  NETWORK_CHAT_HEAD_MEMBERS(M)                                                                               \
+  M(RString, name)                                                                                           \
+  M(RString, text)
+#define NETWORK_RADIO_CHAT_MEMBERS(M)                                                                        \
+  NETWORK_CHAT_HEAD_MEMBERS(M)                                                                               \
+  M(RString, text)                                                                                           \
+  M(AutoArray<SentenceWord>, sentence)
+#define NETWORK_RADIO_CHAT_WAVE_MEMBERS(M)                                                                   \
+  NETWORK_CHAT_HEAD_MEMBERS(M)                                                                               \
+  M(RString, senderName)                                                                                     \
+  M(RString, wave)
+
 // One row per message object type in code order: OPEN(name, class),
 // FILLED(name, class, members) or EXT(name, class). The name gives the
 // type code NMT<name> and the data class NetworkMessage<name>.
@@ -93,10 +133,11 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   FILLED(PlayerClientState, PlayerClientStateMessage, NETWORK_PLAYER_CLIENT_STATE_ITEMS) \
   FILLED(Logout, LogoutMessage, NETWORK_LOGOUT_ITEMS) \
   EXT(Squad, SquadMessage) \
-  OPEN(PublicVariable, PublicVariableMessage) \
-  OPEN(Chat, ChatMessage) \
-  OPEN(RadioChat, RadioChatMessage) \
-  OPEN(RadioChatWave, RadioChatWaveMessage) \
+  FILLED(PublicVariable, PublicVariableMessage, NETWORK_PUBLIC_VARIABLE_MEMBERS) \
+  FILLED(TeamMemberSetVariable, TeamMemberSetVariableMessage, NETWORK_TEAM_MEMBER_SET_VARIABLE_MEMBERS) \
+  FILLED(Chat, ChatMessage, NETWORK_CHAT_MEMBERS) \
+  FILLED(RadioChat, RadioChatMessage, NETWORK_RADIO_CHAT_MEMBERS) \
+  FILLED(RadioChatWave, RadioChatWaveMessage, NETWORK_RADIO_CHAT_WAVE_MEMBERS) \
   EXT(MissionHeader, MissionHeaderMessage) \
   EXT(PlayerRole, PlayerRole) \
   FILLED(SelectPlayer, SelectPlayerMessage, NETWORK_SELECT_PLAYER_ITEMS) \
@@ -204,11 +245,12 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(AskForTeamSwitch, AskForTeamSwitchMessage) \
   EXT(TeamSwitchResult, TeamSwitchResultMessage) \
   EXT(FinishTeamSwitch, FinishTeamSwitchMessage) \
-  EXT(ObjectSetVariable, SetVariableMessage) \
+  FILLED(KBReact, KBReactMessage, NETWORK_KB_REACT_MEMBERS) \
+  EXT(ObjectSetVariable, ObjectSetVariableMessage) \
   EXT(WaypointsCopy, WaypointsCopyMessage) \
   EXT(AttachObject, AttachObjectMessage) \
   EXT(DetachObject, DetachObjectMessage) \
-  EXT(GroupSetVariable, SetVariableMessage) \
+  EXT(GroupSetVariable, GroupSetVariableMessage) \
   OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
   OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \
   FILLED(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS) \

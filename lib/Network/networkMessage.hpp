@@ -871,6 +871,10 @@ public:
   // takes the received count and keeps whatever network object each id
   // names (no class test); the references replaced are released.
   TMError TransferRefArray(const char *name, RefArray<NetworkObject> &targets);
+  // Moves the words of a radio sentence, each with the pause after it: the
+  // destination becomes a copy of the source's pairs in the context's
+  // direction.
+  TMError TransferSentence(const char *name, AutoArray<SentenceWord> &sentence) { return Transfer(name, sentence); }
   // Moves an embedded nested message item. Sending: a new message of the
   // type is filled by fill(context over it) and stored in the item.
   // Receiving: fill reads the inner message received; a message that

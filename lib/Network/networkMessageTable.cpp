@@ -29,7 +29,7 @@
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
-#include "lib/Network/networkVariables.hpp"
+#include "lib/Network/variableChatMessages.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/Objects/objectMessages.hpp"
@@ -358,10 +358,19 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
      AskForJoinUnitsMessage::DefineMessageFormat},
     {NMTAskForCreateUnit, NMCCreate, NewNetworkMessage<NetworkMessageAskForCreateUnit>,
      AskForCreateUnitMessage::DefineMessageFormat},
+    {NMTPublicVariable, NMCCreate, NewNetworkMessage<NetworkMessagePublicVariable>,
+     DefineFormatOf<NetworkMessagePublicVariable>},
+    {NMTTeamMemberSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageTeamMemberSetVariable>,
+     DefineFormatOf<NetworkMessageTeamMemberSetVariable>},
     {NMTObjectSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageObjectSetVariable>,
-     DefineFormatOf<NetworkMessageSetVariable>},
+     DefineFormatOf<NetworkMessageObjectSetVariable>},
     {NMTGroupSetVariable, NMCCreate, NewNetworkMessage<NetworkMessageGroupSetVariable>,
-     DefineFormatOf<NetworkMessageSetVariable>},
+     DefineFormatOf<NetworkMessageGroupSetVariable>},
+    {NMTKBReact, NMCCreate, NewNetworkMessage<NetworkMessageKBReact>, DefineFormatOf<NetworkMessageKBReact>},
+    {NMTChat, NMCCreate, NewNetworkMessage<NetworkMessageChat>, DefineFormatOf<NetworkMessageChat>},
+    {NMTRadioChat, NMCCreate, NewNetworkMessage<NetworkMessageRadioChat>, DefineFormatOf<NetworkMessageRadioChat>},
+    {NMTRadioChatWave, NMCCreate, NewNetworkMessage<NetworkMessageRadioChatWave>,
+     DefineFormatOf<NetworkMessageRadioChatWave>},
     {NMTLocalizedChat, NMCCreate, NewNetworkMessage<NetworkMessageLocalizedChat>,
      DefineFormatOf<NetworkMessageLocalizedChat>},
     {NMTPlayer, NMCCreate, NewNetworkMessage<NetworkMessagePlayer>, DefineFormatOf<NetworkMessagePlayer>},

@@ -7,11 +7,12 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/variableChatMessages.hpp"
 #include "lib/Objects/object.hpp"
 
 // ---- values as bytes ----
 
-bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<int> &bytes) {
+bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<uint8_t> &bytes) {
   bytes.Clear();
   if (!value.GetData()) {
     LogReportLine("%s", UninitializedTransferMessage);
@@ -29,14 +30,11 @@ bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoAr
   return true;
 }
 
-bool TransferScriptValueFromBytes(const AutoArray<int> &bytes, GameState *state, GameValue &value) {
+bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *state, GameValue &value) {
   value = GameValue();
   std::string data;
   data.reserve(bytes.Size());
-  for (int byte : bytes) {
-    if (byte < 0 || byte > 255) return false;
-    data.push_back(static_cast<char>(byte));
-  }
+  for (uint8_t byte : bytes) data.push_back(static_cast<char>(byte));
   QIStrStream in(data.data(), static_cast<uint32_t>(data.size()));
   ParamArchiveLoad ar(in, state, true);
   if (!ar.IsLoaded()) return false;
@@ -48,43 +46,54 @@ bool TransferScriptValueFromBytes(const AutoArray<int> &bytes, GameState *state,
   return true;
 }
 
-// ---- the messages ----
+// ---- the codec ----
 
-void NetworkMessageSetVariable::CreateFormat(NetworkMessageFormat &format) {
-  format.Add("owner", NDTRef, NCTNone, NetworkId{});
-  format.Add("name", NDTString, NCTNone, RString());
-  format.Add("value", NDTIntArray, NCTNone, AutoArray<int>());
+namespace {
+
+// The network archive form over the global game state.
+class NetworkArchiveValueCodec : public ScriptValueCodec {
+public:
+  bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const override {
+    return TransferScriptValueToBytes(value, &GlobalGameState(), bytes);
+  }
+  bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const override {
+    return TransferScriptValueFromBytes(bytes, &GlobalGameState(), value);
+  }
+};
+
+const ScriptValueCodec *&InstalledScriptValueCodec() {
+  static const ScriptValueCodec *installed = nullptr;
+  return installed;
 }
 
-void NetworkMessageSetVariable::BindMembers(NetworkMessageFormat &format) {
-  using M = NetworkMessageSetVariable;
-  format.SetItemOffset("owner", &M::owner);
-  format.SetItemOffset("name", &M::name);
-  format.SetItemOffset("value", &M::value);
+} // namespace
+
+const ScriptValueCodec &GetScriptValueCodec() {
+  static const NetworkArchiveValueCodec archiveForm;
+  const ScriptValueCodec *installed = InstalledScriptValueCodec();
+  return installed ? *installed : archiveForm;
 }
 
-int32_t SetVariableMessage::TransferMsg(NetworkMessageContext &context) {
-  if (!context.IsSending()) return TMBadMessage;
-  if (const int32_t e = TransferItemCode(context, "owner", _owner)) return e;
-  if (const int32_t e = TransferItemCode(context, "name", _name)) return e;
-  return TransferItemCode(context, "value", _bytes);
+const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec) {
+  const ScriptValueCodec *before = InstalledScriptValueCodec();
+  InstalledScriptValueCodec() = codec;
+  return before;
 }
 
 // ---- publishing ----
 
 namespace {
-// Sends the variable of the space as a message of the type; nothing for a
-// value that cannot travel.
-void PublishVariable(NetworkManager &manager, int32_t type, const NetworkId &owner, GameVarSpace &vars,
-                     const RString &name) {
+// Sends the variable of the space in the message object, whose owner link
+// the caller set; nothing for a value that cannot travel.
+template <class Message>
+void PublishVariable(NetworkManager &manager, Message &message, GameVarSpace &vars, const RString &name) {
   GameValue value;
-  AutoArray<int> bytes;
   // A variable not there reads as nil, and nil travels as no bytes.
   if (vars.VarGet(name.Data() ? name.Data() : "", value) && !value.IsNil()) {
     if (!value.CanSerialize()) return;
-    if (!TransferScriptValueToBytes(value, &GlobalGameState(), bytes)) return;
+    if (!TransferScriptValueToBytes(value, &GlobalGameState(), message.value)) return;
   }
-  SetVariableMessage message(type, owner, name, bytes);
+  message.name = name;
   manager.SendMsg(&message);
 }
 } // namespace
@@ -93,10 +102,14 @@ void NetworkManager::PublicObjectVariable(Object *object, const RString &name) {
   if (!GetClient() || !object) return;
   GameVarSpace *vars = object->GetVarSpace();
   if (!vars) return;
-  PublishVariable(*this, NMTObjectSetVariable, object->GetNetworkId(), *vars, name);
+  ObjectSetVariableMessage message;
+  message.object = object;
+  PublishVariable(*this, message, *vars, name);
 }
 
 void NetworkManager::PublicGroupVariable(AIGroup *group, const RString &name) {
   if (!GetClient() || !group) return;
-  PublishVariable(*this, NMTGroupSetVariable, group->GetNetworkId(), group->GetVars(), name);
+  GroupSetVariableMessage message;
+  message.group = group;
+  PublishVariable(*this, message, group->GetVars(), name);
 }

@@ -1,17 +1,15 @@
 #pragma once
-// Script variables of objects and groups sent to the other machines: the
-// transfer of a script value into bytes (the archive of object state in its
-// network version) and back, and the two messages that carry a variable of
-// an object (221) or of a group (225): the owner by its network id, the
-// variable's name and the value's bytes (none for nil).
+// Script values as the bytes that the variable messages carry: the transfer
+// of a script value into bytes (the archive of object state in its network
+// version) and back, and the codec through which the messages' saved bodies
+// read and write them. A nil value travels as no bytes. The publishing of
+// object and group variables is defined here too (NetworkManager).
 #include <cstdint>
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Evaluator/gameValue.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
-#include "lib/Network/networkMessage.hpp"
-#include "lib/Network/networkObject.hpp"
 
 // The archive version of script values sent over the network.
 constexpr int32_t ScriptValueTransferVersion = 0x20001;
@@ -23,49 +21,24 @@ constexpr const char *UninitializedTransferMessage = "Transfer of uninitialized 
 // without data is refused with the message above; false as well when the
 // value's own transfer fails (it is reported there) or the database cannot
 // be written. The bytes are left empty on failure.
-[[nodiscard]] bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<int> &bytes);
+[[nodiscard]] bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<uint8_t> &bytes);
 // Reads such bytes back in both passes; false, with a nil value, when they
 // do not hold a value.
-[[nodiscard]] bool TransferScriptValueFromBytes(const AutoArray<int> &bytes, GameState *state, GameValue &value);
+[[nodiscard]] bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *state, GameValue &value);
 
-// The data of the variable messages: the owner, the name and the bytes.
-class NetworkMessageSetVariable : public NetworkMessage {
+// The byte form of script values that the variable messages carry and that
+// their saved bodies turn back into script values: Encode makes the bytes
+// of a value, Decode the value of bytes; each answers false when it cannot
+// (the value or the bytes are then not to be used).
+class ScriptValueCodec {
 public:
-  static void CreateFormat(NetworkMessageFormat &format);
-  static void BindMembers(NetworkMessageFormat &format);
-
-  NetworkId owner;
-  RString name;
-  // One element per byte of the transferred value (0 .. 255).
-  AutoArray<int> value;
-
-public:
-  size_t GetSize() const override { return sizeof(*this); }
+  virtual ~ScriptValueCodec() = default;
+  [[nodiscard]] virtual bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const = 0;
+  [[nodiscard]] virtual bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const = 0;
 };
-
-// One data class per message type, each answering its own type.
-template <int32_t Type>
-class NetworkMessageSetVariableOf : public NetworkMessageSetVariable {
-public:
-  int32_t GetNMType() const override { return Type; }
-  size_t GetSize() const override { return sizeof(NetworkMessageSetVariableOf); }
-};
-using NetworkMessageObjectSetVariable = NetworkMessageSetVariableOf<NMTObjectSetVariable>;
-using NetworkMessageGroupSetVariable = NetworkMessageSetVariableOf<NMTGroupSetVariable>;
-
-// The object a published variable is sent as: the message type (221 for an
-// object, 225 for a group), the owner's network id, the name and the bytes.
-class SetVariableMessage : public NetworkSimpleObject {
-public:
-  SetVariableMessage(int32_t type, const NetworkId &owner, const RString &name, const AutoArray<int> &bytes)
-      : _type(type), _owner(owner), _name(name), _bytes(bytes) {}
-  int32_t GetNMType(int32_t) const override { return _type; }
-  // Sending only: the three items into the message.
-  int32_t TransferMsg(NetworkMessageContext &context) override;
-
-private:
-  int32_t _type;
-  NetworkId _owner;
-  RString _name;
-  AutoArray<int> _bytes;
-};
+// The codec in use: the one installed, else the network archive form above
+// over the global game state (the form the senders write).
+const ScriptValueCodec &GetScriptValueCodec();
+// Installs a codec (null: back to the network archive form); the codec
+// installed before, which the caller restores when it is done.
+const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec);

@@ -23,6 +23,18 @@
 constexpr const char *SessionMessageCheckFile = "lib/network/network";
 constexpr int SessionMessageCheckLine = 1683;
 
+// In a TransferMsg over the context named context: refuses a data object
+// that is not of the class Data after the check line at the position above
+// (TMBadMessage, nothing moved).
+#define NETWORK_SESSION_TRANSFER_CHECK(Data)                                                                 \
+  if (!NetworkTransferData<Data>(context, SessionMessageCheckFile, SessionMessageCheckLine,                  \
+                                 "dynamic_cast<" #Data " *>(ctx.GetNetworkMessage())"))                      \
+    return TMBadMessage;
+// Moves one member by the given operation of the context; a failed move
+// ends the transfer with its status.
+#define NETWORK_TRANSFER_MOVE(operation, name, member)                                                       \
+  if (const TMError e = context.operation(name, member); TransferFailed(e)) return e;
+
 // One item of a session message as its list gives it: the format, its
 // binding and the tests read these.
 struct SessionMessageItem {

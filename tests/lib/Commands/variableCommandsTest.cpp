@@ -20,6 +20,7 @@
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkVariables.hpp"
+#include "lib/Network/variableChatMessages.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
@@ -46,8 +47,9 @@ public:
     if (std::shared_ptr<NetworkMessage> data = senttest::EncodeSent(*object))
       sent.push_back({object->GetNMType(NMCCreate), data});
   }
-  const NetworkMessageSetVariable &Variable(size_t i) const {
-    return *dynamic_cast<const NetworkMessageSetVariable *>(sent.at(i).second.get());
+  template <class Data = NetworkMessageObjectSetVariable>
+  const Data &Variable(size_t i) const {
+    return *dynamic_cast<const Data *>(sent.at(i).second.get());
   }
   bool withClient = true;
   NetworkClient client;
@@ -170,8 +172,8 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   Run("u setVariable [\"Score\", 7, true]");
   ASSERT_EQ(network.sent.size(), 1u);
   EXPECT_EQ(network.sent[0].first, 221);
-  const NetworkMessageSetVariable &object = network.Variable(0);
-  EXPECT_EQ(object.owner, (NetworkId{2, 17}));
+  const NetworkMessageObjectSetVariable &object = network.Variable(0);
+  EXPECT_EQ(object.object, (NetworkId{2, 17}));
   EXPECT_STREQ(object.name.Data(), "score");
   GameValue loaded;
   ASSERT_TRUE(TransferScriptValueFromBytes(object.value, state.get(), loaded));
@@ -180,8 +182,9 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   Run("g setVariable [\"Team\", \"red\", true]");
   ASSERT_EQ(network.sent.size(), 2u);
   EXPECT_EQ(network.sent[1].first, 225);
-  EXPECT_EQ(network.Variable(1).owner, (NetworkId{3, 5}));
-  ASSERT_TRUE(TransferScriptValueFromBytes(network.Variable(1).value, state.get(), loaded));
+  const auto &groupVariable = network.Variable<NetworkMessageGroupSetVariable>(1);
+  EXPECT_EQ(groupVariable.group, (NetworkId{3, 5}));
+  ASSERT_TRUE(TransferScriptValueFromBytes(groupVariable.value, state.get(), loaded));
   EXPECT_STREQ(loaded.GetString().Data(), "red");
 
   // Nil travels as the name without bytes.
@@ -205,7 +208,7 @@ TEST_F(VariableCommandsTest, AnArrayHoldingItselfIsNotSent) {
   Run("u setVariable [\"a\", a, true]");
   EXPECT_TRUE(network.sent.empty());
   EXPECT_TRUE(lines.Has("Recursive array"));
-  AutoArray<int> bytes;
+  AutoArray<uint8_t> bytes;
   EXPECT_FALSE(TransferScriptValueToBytes(array, state.get(), bytes));
   EXPECT_EQ(bytes.Size(), 0);
   // Saving it in a game fails the same way.
@@ -216,7 +219,7 @@ TEST_F(VariableCommandsTest, AnArrayHoldingItselfIsNotSent) {
 }
 
 TEST_F(VariableCommandsTest, UninitializedValuesDoNotTravel) {
-  AutoArray<int> bytes;
+  AutoArray<uint8_t> bytes;
   EXPECT_FALSE(TransferScriptValueToBytes(GameValue(), state.get(), bytes));
   EXPECT_TRUE(lines.Has("Transfer of uninitialized variables is not supported"));
 }
@@ -227,20 +230,20 @@ TEST_F(VariableCommandsTest, UninitializedValuesDoNotTravel) {
 // whose manager knows the ids it is given.
 TEST_F(VariableCommandsTest, TheNetworkFormCarriesIds) {
   auto Send = [&](const GameValue &value) {
-    AutoArray<int> bytes;
+    AutoArray<uint8_t> bytes;
     EXPECT_TRUE(TransferScriptValueToBytes(value, state.get(), bytes));
     return bytes;
   };
-  auto Text = [](const AutoArray<int> &bytes) {
+  auto Text = [](const AutoArray<uint8_t> &bytes) {
     // The binary database holds the member names and values as written.
     std::string text;
-    for (int b : bytes) text.push_back(char(b));
+    for (uint8_t b : bytes) text.push_back(char(b));
     return text;
   };
-  const AutoArray<int> soldierBytes = Send(GameValueExt(static_cast<Object *>(soldier.GetRef())));
-  const AutoArray<int> nullObject = Send(GameValueExt(static_cast<Object *>(nullptr)));
-  const AutoArray<int> nullGroup = Send(GameValueExt(static_cast<AIGroup *>(nullptr)));
-  const AutoArray<int> groupBytes = Send(GameValueExt(group.GetRef()));
+  const AutoArray<uint8_t> soldierBytes = Send(GameValueExt(static_cast<Object *>(soldier.GetRef())));
+  const AutoArray<uint8_t> nullObject = Send(GameValueExt(static_cast<Object *>(nullptr)));
+  const AutoArray<uint8_t> nullGroup = Send(GameValueExt(static_cast<AIGroup *>(nullptr)));
+  const AutoArray<uint8_t> groupBytes = Send(GameValueExt(group.GetRef()));
   EXPECT_NE(Text(soldierBytes).find("creator"), std::string::npos);
 
   // The receiver: another entity under the same network id.

@@ -24,7 +24,7 @@
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/Network/networkVariables.hpp"
+#include "lib/Network/variableChatMessages.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
@@ -103,8 +103,8 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTWaypointCreate, [=] { return answer(WaypointChangeMessage(NMTWaypointCreate, nullptr, 0, nullptr)); }},
       {NMTWaypointUpdate, [=] { return answer(WaypointChangeMessage(NMTWaypointUpdate, nullptr, 0, nullptr)); }},
       {NMTWaypointDelete, [=] { return answer(WaypointChangeMessage(NMTWaypointDelete, nullptr, 0, nullptr)); }},
-      {NMTObjectSetVariable, [=] { return answer(SetVariableMessage(NMTObjectSetVariable, {}, "v", {})); }},
-      {NMTGroupSetVariable, [=] { return answer(SetVariableMessage(NMTGroupSetVariable, {}, "v", {})); }},
+      {NMTObjectSetVariable, [=] { return answer(ObjectSetVariableMessage()); }},
+      {NMTGroupSetVariable, [=] { return answer(GroupSetVariableMessage()); }},
       {NMTExplosionDamageEffects, [=] { return answer(ExplosionDamageEffectsMessage()); }},
       {NMTFireWeapon, [=] { return answer(FireWeaponMessage()); }},
       {NMTUpdateWeapons, [=] { return answer(UpdateWeaponsMessage()); }},
@@ -171,7 +171,7 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
 
 TEST(MessageObjectsTest, EveryRowAnswersItsTypeCodeAndNamesItsDataClass) {
   const std::vector<MsgObjRow> rows = MsgObjRows();
-  ASSERT_EQ(rows.size(), 126u);
+  ASSERT_EQ(rows.size(), 128u);
   EXPECT_EQ(rows.front().code, NMTPlayer);
   EXPECT_EQ(rows.back().code, NMTServerTime);
   const auto handBuilt = MsgObjHandBuilt();

@@ -288,6 +288,28 @@ inline void TransferRoundTrip(TransferEndpoint &endpoint, NetworkSimpleObject &f
   EXPECT_EQ(TransferReceive(endpoint, into, *received), TMOK);
 }
 
+// The steps above over one endpoint, for the fixtures of message families.
+template <class Endpoint>
+class TransferSteps {
+public:
+  NetworkMessageContext Context(NetworkMessage *message, int32_t type, bool sending) {
+    return TransferContext(endpoint, message, type, sending);
+  }
+  std::unique_ptr<NetworkMessage> Send(NetworkSimpleObject &from, int32_t *code = nullptr) {
+    return TransferSend(endpoint, from, code);
+  }
+  Bytes Encode(NetworkMessage &message, int32_t type) { return TransferEncode(endpoint, message, type); }
+  std::unique_ptr<NetworkMessage> Wire(NetworkMessage &message, int32_t type) {
+    return TransferWire(endpoint, message, type);
+  }
+  int32_t Receive(NetworkSimpleObject &into, NetworkMessage &message) {
+    return TransferReceive(endpoint, into, message);
+  }
+  void RoundTrip(NetworkSimpleObject &from, NetworkSimpleObject &into) { TransferRoundTrip(endpoint, from, into); }
+
+  Endpoint endpoint;
+};
+
 // ---- formats ----
 
 // One item of a format as a test's table gives it; the value is the
@@ -320,6 +342,7 @@ inline bool TransferSameDefault(const NetworkValue &value, const NetworkValue &e
   if (const auto *time = std::get_if<Time>(&value)) return time->Ms() == std::get<Time>(expected).Ms();
   if (const auto *list = std::get_if<AutoArray<int64_t>>(&value)) return list->Size() == 0;
   if (const auto *list = std::get_if<AutoArray<NetworkId>>(&value)) return list->Size() == 0;
+  if (const auto *list = std::get_if<AutoArray<SentenceWord>>(&value)) return list->Size() == 0;
   return TransferSameValue<bool>(value, expected) || TransferSameValue<int32_t>(value, expected) ||
          TransferSameValue<int64_t>(value, expected) || TransferSameValue<float>(value, expected) ||
          TransferSameValue<Vector3P>(value, expected) || TransferSameValue<Matrix3P>(value, expected) ||
