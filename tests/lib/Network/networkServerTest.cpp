@@ -11,7 +11,10 @@
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Ui/chat.hpp"
+#include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -92,6 +95,34 @@ TEST_F(NetworkServerTest, ConstructionAndDestruction) {
     server.OnUpdate();
   }
   EXPECT_TRUE(clock.Logged("Server: SetServerState to NONE"));
+}
+
+TEST_F(NetworkServerTest, TheTemporaryFolderLosesItsFilesThenGoes) {
+  testsupport::TempDir dir;
+  const char *previousData = std::getenv("XDG_DATA_HOME");
+  const std::string keptData = previousData ? previousData : "";
+  ::setenv("XDG_DATA_HOME", dir.Path().string().c_str(), 1);
+  SetNetworkTmpName("Tmp9");
+  const std::string tmp = GetNetworkTmpDir().Data();
+  ASSERT_TRUE(Platform::CreateFolders(Platform::ToHostPath(tmp + "\\squads\\tag")));
+  for (const std::string &name : {tmp + "\\old.bin", tmp + "\\squads\\tag\\p.paa"}) {
+    QOFStream out(Platform::ToHostPath(name).c_str());
+    out.WriteText("x");
+    out.Close();
+    ASSERT_TRUE(Platform::FileExists(Platform::ToHostPath(name)));
+  }
+  {
+    ProbeServer server(nullptr, RString("t"), RString(), 8, 0);
+    EXPECT_FALSE(Platform::FileExists(Platform::ToHostPath(tmp + "\\old.bin")));
+    EXPECT_FALSE(Platform::FileExists(Platform::ToHostPath(tmp + "\\squads\\tag\\p.paa")));
+    EXPECT_TRUE(Platform::FolderExists(Platform::ToHostPath(tmp + "\\squads\\tag")));
+  }
+  EXPECT_FALSE(Platform::FolderExists(Platform::ToHostPath(tmp)));
+  SetNetworkTmpName(RString());
+  if (previousData)
+    ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(NetworkServerTest, DestructionUnregistersTheCallbacksInOrder) {
@@ -341,6 +372,48 @@ TEST_F(NetworkServerTest, ReadyPendingIdentitiesAreAddedInOrderWhileTheWalkDelet
   EXPECT_EQ(server->GetIdentities()[1].player, 4);
   EXPECT_EQ(server->GetIdentities()[2].player, 5);
   EXPECT_EQ(server->GetPendingIdentityTimeout(), 0u);
+}
+
+// A pending identity that stays in the phase the test gives and is not
+// ready until told.
+class StuckCheck : public CheckSquadObject {
+public:
+  StuckCheck(const PlayerIdentity &identity, NetworkServer *server, int32_t phase)
+      : CheckSquadObject(identity, nullptr, false, RString(), server), phase(phase) {}
+  bool Update(bool &, NetworkServer *) override { return ready; }
+  int32_t GetState() const override { return phase; }
+  int32_t phase;
+  bool ready = false;
+};
+
+TEST_F(NetworkServerTest, AFirstPendingIdentityThatTimesOutGoesBehindTheOthers) {
+  auto server = MakeServer({3, 4, 5});
+  server->GetPendingIdentities().Add(std::make_unique<StuckCheck>(Identity(3), server.get(), 2));
+  server->GetPendingIdentities().Add(std::make_unique<StuckCheck>(Identity(4), server.get(), 0));
+  server->GetPendingIdentities().Add(std::make_unique<StuckCheck>(Identity(5), server.get(), 0));
+  server->OnUpdate();
+  EXPECT_EQ(server->GetPendingIdentityTimeout(), clock.tick + 30000);
+  clock.tick += 30000;
+  server->OnUpdate();
+  EXPECT_EQ(server->GetPendingIdentities()[0]->player, 3) << "not yet past the time-out";
+  clock.tick += 1;
+  server->OnUpdate();
+  const auto &pending = server->GetPendingIdentities();
+  ASSERT_EQ(pending.Size(), 3);
+  EXPECT_EQ(pending[0]->player, 4);
+  EXPECT_EQ(pending[1]->player, 5);
+  EXPECT_EQ(pending[2]->player, 3);
+  EXPECT_EQ(server->GetPendingIdentityTimeout(), 0u);
+  // The first entry getting ready clears the time-out, and the others are
+  // walked on after its deletion.
+  static_cast<StuckCheck &>(*pending[0]).ready = true;
+  static_cast<StuckCheck &>(*pending[1]).ready = true;
+  server->OnUpdate();
+  ASSERT_EQ(server->GetPendingIdentities().Size(), 1);
+  EXPECT_EQ(server->GetPendingIdentities()[0]->player, 3);
+  ASSERT_EQ(server->GetIdentities().Size(), 2);
+  EXPECT_EQ(server->GetIdentities()[0].player, 4);
+  EXPECT_EQ(server->GetIdentities()[1].player, 5);
 }
 
 TEST_F(NetworkServerTest, ConnectionLosingIsAnnouncedOnceAndClears) {
