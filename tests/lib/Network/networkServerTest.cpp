@@ -14,7 +14,6 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
-#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -98,10 +97,6 @@ TEST_F(NetworkServerTest, ConstructionAndDestruction) {
 }
 
 TEST_F(NetworkServerTest, TheTemporaryFolderLosesItsFilesThenGoes) {
-  testsupport::TempDir dir;
-  const char *previousData = std::getenv("XDG_DATA_HOME");
-  const std::string keptData = previousData ? previousData : "";
-  ::setenv("XDG_DATA_HOME", dir.Path().string().c_str(), 1);
   SetNetworkTmpName("Tmp9");
   const std::string tmp = GetNetworkTmpDir().Data();
   ASSERT_TRUE(Platform::CreateFolders(Platform::ToHostPath(tmp + "\\squads\\tag")));
@@ -119,10 +114,6 @@ TEST_F(NetworkServerTest, TheTemporaryFolderLosesItsFilesThenGoes) {
   }
   EXPECT_FALSE(Platform::FolderExists(Platform::ToHostPath(tmp)));
   SetNetworkTmpName(RString());
-  if (previousData)
-    ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
-  else
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(NetworkServerTest, DestructionUnregistersTheCallbacksInOrder) {

@@ -6,6 +6,7 @@
 // game time) are the fixture's.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace servertest {
 
@@ -131,11 +133,16 @@ private:
 
 // The frame of the server's tests: its application time, log lines and
 // check lines; the tick count; the transport factory that makes a
-// recording transport (the last one made is `transport`). Everything is
-// put back in reverse order.
+// recording transport (the last one made is `transport`); the user's data
+// folder (where the session's temporary folder lies) in a folder of its
+// own. Everything is put back in reverse order.
 class ServerClock : public AppFrameFunctions {
 public:
   ServerClock() : _previousFrame(GFrameFunctions) {
+    const char *data = std::getenv("XDG_DATA_HOME");
+    _hadData = data != nullptr;
+    if (data) _previousData = data;
+    ::setenv("XDG_DATA_HOME", dataHome.Path().string().c_str(), 1);
     GFrameFunctions = this;
     Current() = this;
     _previousTick = SetServerTickSource([] { return Current()->tick; });
@@ -148,6 +155,10 @@ public:
     SetServerTickSource(_previousTick);
     Current() = nullptr;
     GFrameFunctions = _previousFrame;
+    if (_hadData)
+      ::setenv("XDG_DATA_HOME", _previousData.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
   }
   ServerClock(const ServerClock &) = delete;
   ServerClock &operator=(const ServerClock &) = delete;
@@ -160,6 +171,7 @@ public:
   bool Logged(const std::string &text) const { return Contains(logs, text); }
   bool Reported(const std::string &text) const { return Contains(errors, text); }
 
+  testsupport::TempDir dataHome;
   int32_t now = 1000;
   uint32_t tick = 50000;
   // With false the factory makes no transport.
@@ -188,6 +200,8 @@ private:
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
+  std::string _previousData;
+  bool _hadData = false;
   AppFrameFunctions *_previousFrame;
   NetworkTickFunction _previousTick;
   ServerSessionTransportFactory _previousFactory;
