@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "El/Common/perfLog.hpp"
 #include "El/Math/random.hpp"
 #include "El/QStream/dataFileNames.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -38,6 +39,10 @@ constexpr const char *ServerStateNames[] = {"NONE",         "SELECTING MISSION",
 
 NetworkTickFunction GServerTickSource = nullptr;
 PlayerDisconnectedRunner GPlayerDisconnectedRunner = nullptr;
+
+// Without a session folder name the temporary folder would be the local
+// settings folder itself, which is never emptied or deleted.
+bool SessionFolderNamed() { return GetNetworkTmpName().GetLength() > 0; }
 
 bool ServerNamesEqualNoCase(const RString &a, const RString &b) {
   return stricmp(a.Data() ? a.Data() : "", b.Data() ? b.Data() : "") == 0;
@@ -110,7 +115,7 @@ NetworkServer::NetworkServer(NetworkManager *parent, const RString &transportNam
   GStats.ClearMultiplayer();
   _transport.reset(CreateServerSessionTransport(transportName, password, 0, transportParam));
   _nextPlayerUpdate = now + 5000;
-  if (_transport) {
+  if (_transport && SessionFolderNamed()) {
     // Received custom files of an earlier session go; the folders stay.
     ForEachFileRecursive(GetNetworkTmpDir(), "*", [](const FolderItem &item) {
       Platform::DeleteFile(Platform::ToHostPath(std::string(item.folder.Data()) + item.name.Data()));
@@ -128,7 +133,7 @@ NetworkServer::~NetworkServer() {
   SetServerState(NSSNone);
   _pendingIdentities.Clear();
   if (_transport) {
-    DeleteDirectory(GetNetworkTmpDir(), true);
+    if (SessionFolderNamed()) DeleteDirectory(GetNetworkTmpDir(), true);
     _transport.reset();
   }
 }
@@ -280,22 +285,30 @@ void NetworkServer::OnMessage(int32_t from, NetworkMessage *message, int32_t typ
 }
 
 void NetworkServer::OnUpdate() {
+  PROFILE_SCOPE(nwSer, "network");
   Update();
-  // Receiving: events, the messages of the last frame, then this frame's.
-  PumpTransport();
-  DispatchQueuedMessages();
-  if (_transport) {
-    _receiving = true;
-    _transport->Receive(&NetworkServer::ReceiveCallback, this);
-    _receiving = false;
+  {
+    // Receiving: events, the messages of the last frame, then this frame's.
+    PROFILE_SCOPE(nwSRv, "network");
+    PumpTransport();
+    DispatchQueuedMessages();
+    if (_transport) {
+      _receiving = true;
+      _transport->Receive(&NetworkServer::ReceiveCallback, this);
+      _receiving = false;
+    }
   }
   for (int i = 0; i < _players.Size(); ++i) {
     ProceedInvestigations(_players[i]);
     CheckDataSignatures(_players[i]);
   }
   VoiceTopologyDiagnostics();
+  { PROFILE_SCOPE(nwDS, "network"); }
   // Kicks are carried out by their own work; nothing is kicked here yet.
-  SendMessages();
+  {
+    PROFILE_SCOPE(nwSSd, "network");
+    SendMessages();
+  }
   const int32_t now = GetAppTimeMs();
   _sessionTime = int32_t(ServerTickCount() - _startTick);
   if (_sessionTime > _nextServerTime) {
@@ -580,10 +593,10 @@ void NetworkServer::AddIdentity(const PlayerIdentity &identity, SquadIdentity *s
   added.squad = squad;
   for (int s = 0; s < _squads.Size(); ++s) {
     SquadIdentity *known = _squads[s];
-    if (!known || known->picture.GetLength() == 0) continue;
+    if (!known) continue;
     // The names come from the players: only plain names make a path.
     const RString relative = SquadPicturePath(known->nick, known->picture);
-    if (relative.GetLength() > 0) {
+    if (known->picture.GetLength() > 0 && relative.GetLength() > 0) {
       const RString local(
           (std::string(GetNetworkTmpDir().Data() ? GetNetworkTmpDir().Data() : "") + relative.Data()).c_str());
       if (Platform::FileExists(Platform::ToHostPath(local.Data())))

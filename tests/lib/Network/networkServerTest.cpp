@@ -113,7 +113,18 @@ TEST_F(NetworkServerTest, TheTemporaryFolderLosesItsFilesThenGoes) {
     EXPECT_TRUE(Platform::FolderExists(Platform::ToHostPath(tmp + "\\squads\\tag")));
   }
   EXPECT_FALSE(Platform::FolderExists(Platform::ToHostPath(tmp)));
+  // Without a session folder name the folder would be the local settings
+  // folder itself: it is neither emptied nor deleted.
   SetNetworkTmpName(RString());
+  const std::string settings = GetNetworkTmpDir().Data();
+  ASSERT_TRUE(Platform::CreateFolders(Platform::ToHostPath(settings)));
+  {
+    QOFStream out(Platform::ToHostPath(settings + "\\profile.cfg").c_str());
+    out.WriteText("x");
+    out.Close();
+  }
+  { ProbeServer server(nullptr, RString("t"), RString(), 8, 0); }
+  EXPECT_TRUE(Platform::FileExists(Platform::ToHostPath(settings + "\\profile.cfg")));
 }
 
 TEST_F(NetworkServerTest, DestructionUnregistersTheCallbacksInOrder) {
@@ -561,16 +572,28 @@ TEST_F(NetworkServerTest, SquadPicturesWithPathPartsAreNotSent) {
     }
     std::vector<std::string> sources;
   } server(nullptr, RString("t"), RString(), 32, 0);
+  SetNetworkTmpName("Tmp5");
+  const std::string tmp = GetNetworkTmpDir().Data();
+  ASSERT_TRUE(Platform::CreateFolders(Platform::ToHostPath(tmp + "\\squads\\tag")));
+  for (const std::string &name : {tmp + "\\squads\\tag\\p.paa", tmp + "\\p.paa"}) {
+    QOFStream out(Platform::ToHostPath(name).c_str());
+    out.WriteText("x");
+    out.Close();
+  }
   server.AddPlayerInfo(3, false, RString("P3"));
-  for (const char *nick : {"..", "a\\b", "C:", "/abs"}) {
+  for (const char *nick : {"..", "a\\b", "C:", "/abs", "tag"}) {
     const Ref<SquadIdentity> squad(new SquadIdentity);
     squad->id = RString(nick);
     squad->nick = RString(nick);
     squad->picture = RString("p.paa");
     server.GetSquads().Add(squad);
   }
+  server.GetPlayerInfo(3)->_messageQueue.Clear();
   server.AddIdentity(Identity(3), nullptr);
-  EXPECT_TRUE(server.sources.empty());
+  SetNetworkTmpName(RString());
+  EXPECT_EQ(server.sources, (std::vector<std::string>{tmp + "\\squads\\tag\\p.paa"}))
+      << "only the plain names make a path";
+  EXPECT_EQ(QueuedTypes(*server.GetPlayerInfo(3)).size(), 5u + 2u) << "every squad, then himself and the state";
 }
 
 TEST_F(NetworkServerTest, RemovePlayer) {
