@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/QStream/qstream.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
@@ -421,6 +425,7 @@ TEST_F(NetworkServerTest, AFirstPendingIdentityThatTimesOutGoesBehindTheOthers) 
 TEST_F(NetworkServerTest, ConnectionLosingIsAnnouncedOnceAndClears) {
   auto server = MakeServer({3});
   server->SetPlayerState(3, NCSBriefingRead);
+  GChatList().Clear();
   const int rows = GChatList().Size();
   clock.transport->silence[3] = 9.9f;
   server->OnUpdate();
@@ -429,7 +434,7 @@ TEST_F(NetworkServerTest, ConnectionLosingIsAnnouncedOnceAndClears) {
   server->OnUpdate();
   server->OnUpdate();
   EXPECT_TRUE(server->GetPlayerInfo(3)->connectionLosing);
-  EXPECT_EQ(GChatList().Size(), std::min(rows + 1, std::max(rows + 1, GChatList().Size())));
+  ASSERT_EQ(GChatList().Size(), rows + 1) << "announced once";
   clock.transport->silence[3] = 5.1f;
   server->OnUpdate();
   EXPECT_TRUE(server->GetPlayerInfo(3)->connectionLosing);
@@ -507,6 +512,7 @@ TEST_F(NetworkServerTest, ConnectionsThroughTheTransport) {
   SetModList(RString("A;B"));
   clock.transport->connections.push_back({8, false, false, "Ann", "a;b"});
   clock.transport->connections.push_back({9, false, false, "Cid", "C"});
+  GChatList().Clear();
   const int rows = GChatList().Size();
   server->OnUpdate();
   SetModList(previousMods);
