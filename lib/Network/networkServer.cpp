@@ -15,6 +15,7 @@
 #include "lib/AI/aiStats.hpp"
 #include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/sessionMessages.hpp"
@@ -541,9 +542,7 @@ NetworkPlayerInfo *NetworkServer::AddPlayerInfo(int32_t player, bool created, co
                int(player), int(_identities.Size()), int(_players.Size()));
   SendFormatsToPlayer(*this, player, Glob().time);
   SetPlayerState(player, NCSConnected);
-  if (_dataSignatures && player != 2) {
-    // The keys and signed files come with the data-signature work.
-  }
+  if (_dataSignatures && player != 2) SendAcceptedKeys(player);
   PlayerMessage message;
   message.player = player;
   message.name = candidate;
@@ -576,7 +575,10 @@ void NetworkServer::AddIdentity(const PlayerIdentity &identity, SquadIdentity *s
   if (player == 2) {
     copy.rights |= 1 << 8;
   } else if (_dataSignatures) {
-    // The data-signature question comes with the data-signature work.
+    DataSignatureAskMessage ask;
+    ask.index = -1;
+    ask.level = 1;
+    SendObjectMessage(player, &ask, NMFGuaranteed);
   }
   LogDebugLine("Server: Identity added - name %s, id %d (total %d identities, %d players)",
                identity.name.Data() ? identity.name.Data() : "", int(player), int(_identities.Size()),

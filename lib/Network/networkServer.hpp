@@ -277,6 +277,8 @@ public:
   // Announces modified data of the question type with the detail text.
   virtual void ReportModifiedData(int32_t player, int32_t questionType, const RString &detail) {}
   virtual void SendVoteProgress() {}
+  // The accepted keys and the additional signed files, to a new player.
+  virtual void SendAcceptedKeys(int32_t to) {}
   virtual void SendCustomFile(int32_t to, const RString &source, const RString &destination) {}
   virtual void SendPlayerCustomFiles(int32_t to, const PlayerIdentity &identity) {}
 

@@ -532,8 +532,13 @@ TEST_F(NetworkServerTest, ConnectionsThroughTheTransport) {
 
 TEST_F(NetworkServerTest, AddIdentity) {
   auto server = MakeServer({2, 3, 4});
+  server->SetDataSignatures(true);
   server->AddIdentity(Identity(2), nullptr);
+  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(2)), (std::vector<int32_t>{NMTLogin, NMTServerState}))
+      << "no data-signature question to the bot client";
   server->AddIdentity(Identity(3, 105), nullptr);
+  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(3)).front(), NMTDataSignatureAsk);
+  server->SetDataSignatures(false);
   for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
   server->AddIdentity(Identity(4, 0), nullptr);
   const AutoArray<PlayerIdentity> &identities = server->GetIdentities();
