@@ -21,3 +21,8 @@ ct_bench(message_objects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/messageObjectsB
 if(TARGET ct_test_support)
   ct_bench(file_segments_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fileSegmentsBench.cpp DEPS Lib ct_test_support)
 endif()
+# OnUpdate of an idle server with 64 player records and identities over the
+# tests' recording transport, beside a walk over the 64 records.
+if(TARGET ct_test_support)
+  ct_bench(network_server_update_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkServerUpdateBench.cpp DEPS Lib ct_test_support)
+endif()

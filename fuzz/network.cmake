@@ -62,3 +62,7 @@ ct_fuzz(file_transfer_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileTransferMe
 # and sent back out; received integrity questions answered against a small
 # configuration.
 ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegrityMessagesFuzz.cpp DEPS Lib)
+# The server's players from the input: connections with arbitrary names and
+# mods, deletions, identities with squads of arbitrary names and frames; the
+# names stay unique and no custom file lies outside the temporary folder.
+ct_fuzz(network_server_players SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkServerPlayersFuzz.cpp DEPS Lib ct_test_support)

@@ -385,6 +385,26 @@ RString NetworkManager::GetPlayerName(int32_t player) const {
   return unknown;
 }
 
+void NetworkManager::SetMaxPlayers(int32_t limit) {
+  if (_server) _server->SetMaxPlayers(limit);
+}
+
+int32_t NetworkManager::GetMaxPlayers() const { return _server ? _server->GetCreatedMaxPlayers() : 1; }
+
+int32_t NetworkManager::GetPlayerLimitStep(int32_t step) const {
+  return _server ? _server->GetPlayerLimitStep(step) : 1;
+}
+
+int32_t NetworkManager::GetTransportCounter() const { return _server ? _server->GetTransportCounter() : 0; }
+
+void NetworkManager::SetServerState(int32_t state) {
+  if (_server) _server->SetServerState(state);
+}
+
+int32_t NetworkManager::GetPlayerState(int32_t player) const {
+  return _server ? _server->GetPlayerState(player) : 0;
+}
+
 // ---- the client's players and roles ----
 
 void NetworkManager::GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const {
@@ -466,7 +486,17 @@ RString GetLocalPlayerName() { return NetworkManager::GetInstance().GetOwnPlayer
 
 ClientSessionTransport *CreateClientSessionTransport() { return nullptr; }
 
+namespace {
+ServerSessionTransportFactory GServerTransportFactory = nullptr;
+} // namespace
+
+ServerSessionTransportFactory SetServerSessionTransportFactory(ServerSessionTransportFactory factory) {
+  ServerSessionTransportFactory previous = GServerTransportFactory;
+  GServerTransportFactory = factory;
+  return previous;
+}
+
 ServerSessionTransport *CreateServerSessionTransport(const RString &transportName, const RString &password,
                                                      int32_t reserved, int32_t parameter) {
-  return nullptr;
+  return GServerTransportFactory ? GServerTransportFactory(transportName, password, reserved, parameter) : nullptr;
 }

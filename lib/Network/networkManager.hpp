@@ -652,11 +652,11 @@ public:
   // the client knows, in order.
   void GetPlayerList(AutoArray<NetworkPlayerListEntry> &players) const override;
   // The session's player limit (server).
-  void SetMaxPlayers(int32_t limit) override {}
+  void SetMaxPlayers(int32_t limit) override;
   // The server's player limit; 1 without a server.
-  int32_t GetMaxPlayers() const override { return 1; }
+  int32_t GetMaxPlayers() const override;
   // The player limit rounded down to a multiple of the step; 1 without a server.
-  int32_t GetPlayerLimitStep(int32_t step) const override { return 1; }
+  int32_t GetPlayerLimitStep(int32_t step) const override;
   // Sets the server's mission and prepares its file.
   void InitMission(const RString &mission, const RString &world) override {}
   // Stores the server's mission name.
@@ -704,13 +704,13 @@ public:
   // without a server.
   void LockSession(bool lock) override;
   // The sum of the session transports' counters.
-  int32_t GetTransportCounter() const override { return 0; }
+  int32_t GetTransportCounter() const override;
   // The time the mission selection shows; 2147483647 for none.
   int32_t GetSelectionTimeLeft() const override { return 2147483647; }
   // Changes the server state.
-  void SetServerState(int32_t state) override {}
+  void SetServerState(int32_t state) override;
   // The state the server holds for the player; 0 when unknown.
-  int32_t GetPlayerState(int32_t player) const override { return 0; }
+  int32_t GetPlayerState(int32_t player) const override;
   // Sends the client state to the server.
   void SetClientState(int32_t state) override {}
   // The share of the mission's items loaded; false while it is not known.
@@ -879,6 +879,7 @@ public:
   // Stores the voice codec quality the server announced at log-in.
   void SetVoNCodecQuality(int32_t quality) { _vonCodecQuality = quality; }
   int32_t GetVoNCodecQuality() const { return _vonCodecQuality; }
+  bool IsVoNDisabled() const { return _vonDisabled; }
   // 0, 1 or 2: the server's desynchronisation level, else the client's,
   // else 0.
   int32_t GetDesyncLevel() const;

@@ -1,56 +1,260 @@
 #pragma once
 // The multiplayer server endpoint, which the network manager owns while
-// this machine hosts a session: the players, roles and measures of its
-// component (its identities are the voters of its votings), the names of
-// its players, its session transport, the lock of its session and its
-// votings.
+// this machine hosts a session: its session transport, the state machine of
+// the session, the session description it publishes, the per-frame update,
+// the player records and the identities of its component (the identities
+// are the voters of its votings), the lock of its session and its votings.
+//
+// Player names, mods, identities and squads come from the players'
+// machines: unique names are built without a length limit, and the squad
+// names that make up local paths must be plain names.
 #include <cstdint>
 #include <memory>
 
+#include "El/Math/math3dP.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkComponent.hpp"
+#include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/votings.hpp"
 
+class CheckSquadObject;
 class ServerSessionTransport;
+
+// The server's session states, in the order several operations compare
+// them with less-than.
+enum NetworkServerState : int32_t {
+  NSSNone,
+  NSSSelectingMission,
+  NSSEditingMission,
+  NSSAssigningRoles,
+  NSSSendingMission,
+  NSSLoadingGame,
+  NSSBriefing,
+  NSSPlaying,
+  NSSDebriefing,
+  NSSMissionAborted,
+};
+// "NONE" to "MISSION ABORTED"; empty for a value outside 0..9.
+const char *GetServerStateName(int32_t state);
+
+// A weighted series of samples: minimum, maximum, weighted sum, weight sum
+// and the last value. A reset series has the largest float as minimum and
+// the smallest normal float as maximum.
+struct NetworkStatistics {
+  float minimum = 3.4028235e38f;
+  float maximum = 1.1754944e-38f;
+  float sum = 0;
+  float weight = 0;
+  float last = 0;
+
+  void Reset() { *this = NetworkStatistics(); }
+  void Add(float value, float sampleWeight);
+  bool HasSamples() const { return weight > 0; }
+  // The weighted average; 0 without samples.
+  float Average() const { return weight > 0 ? sum / weight : 0.0f; }
+};
+
+// The conversions of the statistics into an identity's integer fields; each
+// clamps before it converts (a value outside the 32-bit range, or not a
+// number, would make the conversion undefined).
+// Rounded to the nearest integer, clamped to the 32-bit range (NaN gives 0).
+int32_t RoundStatistic(float value);
+// Bytes per second to the identity's unit (1/128), rounded and clamped.
+int32_t BandwidthStatistic(float bytesPerSecond);
+// The desynchronisation measure times 100, rounded, clamped to 0..100000.
+int32_t DesyncStatistic(float average);
+
+// What the server knows of one connected player, from the transport's
+// connection report until the player leaves.
+struct NetworkPlayerInfo : public SerializeClass {
+  int32_t dpid = 0;
+  int32_t voiceId = 0;
+  RString name;
+  int32_t clientState = NCSCreated;
+  // Messages waiting for the send loop: guaranteed and not guaranteed.
+  AutoArray<NetworkQueuedMessage> _messageQueue;
+  AutoArray<NetworkQueuedMessage> _messageQueueNonGuaranteed;
+  // Ping samples (ms), bandwidth samples (bytes per second) and per-frame
+  // desynchronisation samples.
+  NetworkStatistics pingStats;
+  NetworkStatistics bandwidthStats;
+  NetworkStatistics desyncStats;
+  NetworkId person;
+  NetworkId unit;
+  NetworkId group;
+  uint8_t createdFlag = 0;
+  bool missionFileValid = false;
+  bool paramsFileValid = false;
+  bool kicked = false;
+  bool connectionLosing = false;
+  bool playing = false;
+  int32_t publicAddress = 0;
+  int32_t privateAddress = 0;
+  int32_t voicePort = 0;
+  // Application time (ms) of the next integrity question; -1 for none.
+  int32_t nextQuestionTime = -1;
+  int32_t questionRotation = 0;
+  // Application time (ms) of the next random data-signature question.
+  int32_t nextRandomCheck = 0;
+  Vector3P cameraPosition{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  int32_t cameraTime = int32_t(0x80000001u);
+  int32_t nextQuestionId = 1;
+  int32_t playStart = 2147483647;
+
+  // "Name" and "player" (1, the AI player, when missing).
+  [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+};
+
+// The clocks the server reads; tests put their own in. The application
+// time is the frame's (GetAppTimeMs); the tick count is the platform's
+// monotonic clock unless replaced.
+using NetworkTickFunction = uint32_t (*)();
+// Installs the tick source (null: the platform's); returns the previous one.
+NetworkTickFunction SetServerTickSource(NetworkTickFunction source);
+uint32_t ServerTickCount();
+
+// Runs the mission's "onPlayerDisconnected" handler with "_id", "_uid" and
+// "_name" set, for a player who leaves in "BRIEFING READ". The script layer
+// installs it; without one nothing runs. Returns the previous one.
+using PlayerDisconnectedRunner = void (*)(int32_t player, const RString &uid, const RString &name);
+PlayerDisconnectedRunner SetPlayerDisconnectedRunner(PlayerDisconnectedRunner runner);
 
 class NetworkServer : public NetworkComponent {
 public:
-  // A server created closed (protected by a password) stays closed to the
-  // transport even while its session is unlocked.
-  explicit NetworkServer(NetworkManager *parent = nullptr, bool createdClosed = false);
+  // Builds the server in "SELECTING MISSION" without telling anybody,
+  // clears the multiplayer statistics and asks the transport factory for
+  // its transport. With a transport, the session's temporary folder loses
+  // its files (its sub-folders stay).
+  explicit NetworkServer(NetworkManager *parent = nullptr, const RString &transportName = RString(),
+                         const RString &password = RString(), int32_t maxPlayers = 0, int32_t transportParam = 0);
+  // Unregisters the transport's callbacks, goes to "NONE", deletes the
+  // temporary folder and the transport.
   ~NetworkServer() override;
 
-  // Player id 2 is the local player of the server machine.
+  // Player id 2 is the local player of the server machine (the bot client).
   bool IsBotClient(int32_t player) const override { return player == 2; }
+  const char *GetName() const { return "Server"; }
 
-  // The name the server records for a player; a second record of the id
-  // replaces the first.
-  void SetPlayerName(int32_t player, const RString &name);
-  // The recorded name of the player; null when the server has no record.
+  // ---- the session ----
+  // Changes the state and tells the players (logged as "Server:
+  // SetServerState to %s"). Any state is taken; a check is reported when
+  // "EDITING MISSION" does not follow "SELECTING MISSION" or "SENDING
+  // MISSION" does not follow "ASSIGNING ROLES".
+  void SetServerState(int32_t state);
+  int32_t GetServerState() const { return _serverState; }
+  int32_t GetServerStateTime() const { return _serverStateTime; }
+  // The session description to the transport: from "ASSIGNING ROLES" on
+  // with the mission's game type, name, world and minutes left, below
+  // with empty texts and 0. Nothing without a transport.
+  void UpdateSessionDescription();
+  // UpdateSessionDescription, then notes the minutes left and the time.
+  void PublishSessionDescription(bool = false);
+  // Minutes left of the mission: 0 outside "PLAYING", 15 without an end,
+  // else the rounded-up remainder (at least 1).
+  int32_t GetMinutesLeft() const;
+  // The mission header the description reads.
+  MissionHeader *GetMissionHeader() const { return _missionHeader.get(); }
+  void SetMissionHeader(std::unique_ptr<MissionHeader> header);
+  // The mission's end in session time (ms; 0 for none) and its distance
+  // from the game time when it was set, as "PLAYING" recomputes it.
+  void SetEndTime(int32_t endTime, int32_t offset) { _endTime = endTime, _endTimeOffset = offset; }
+  int32_t GetEndTime() const { return _endTime; }
+  int32_t GetSessionTime() const { return _sessionTime; }
+  int32_t GetNextServerTime() const { return _nextServerTime; }
+  // The transport's events: send reports, connections and deletions, voice
+  // connections. Nothing without a transport.
+  void PumpTransport();
+  // The per-frame update.
+  void OnUpdate();
+  // Messages received while the receive pump runs wait for the next
+  // update; others go to HandleMessage at once.
+  void OnMessage(int32_t from, NetworkMessage *message, int32_t type) override;
+  // The handler of received messages; nothing in this form.
+  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) {}
+
+  // A text for everybody: the local chat list and, through the manager,
+  // the bot client's chat.
+  void ShowMessageToAll(const RString &text);
+  // Element 0 is the format, the others its arguments: formatted here for
+  // the local chat list, passed unformatted through the manager's
+  // LocalizedChat so every player formats it in his language.
+  void LocalizedChatToAll(const AutoArray<LocalizedString> &texts);
+  // Stores the voice topology issue text of the index (0 to 8).
+  static void RecordIssue(int index);
+
+  // ---- players and identities ----
+  // The transport's connection report: the mod check, then CreatePlayer.
+  NetworkPlayerInfo *OnCreatePlayer(int32_t player, bool skipModCheck, bool created, const RString &name,
+                                    const RString &mods, int32_t reserved);
+  // Refuses the player of a locked session (dropped with code 7), else
+  // AddPlayerInfo.
+  NetworkPlayerInfo *CreatePlayer(int32_t player, bool created, const RString &name, int32_t reserved);
+  // Makes the record with a unique name, or answers the existing one.
+  NetworkPlayerInfo *AddPlayerInfo(int32_t player, bool created, const RString &name);
+  void OnDeletePlayer(int32_t player) { RemovePlayer(player); }
+  // Removes the record, the identity and what belongs to them; the bot
+  // client is never removed.
+  void RemovePlayer(int32_t player);
+  // Adds a ready identity whose record exists (else it is dropped).
+  void AddIdentity(const PlayerIdentity &identity, SquadIdentity *squad);
+  // The record's name, or "Unknown player".
+  RString GetPlayerName(int32_t player) const;
   const char *FindPlayerName(int32_t player) const override;
+  void GetPlayerList(AutoArray<NetworkPlayerListEntry> &list) const;
+  NetworkPlayerInfo *GetPlayerInfo(int32_t player);
+  const NetworkPlayerInfo *GetPlayerInfo(int32_t player) const;
+  AutoArray<NetworkPlayerInfo> &GetPlayers() { return _players; }
+  PlayerIdentity *FindServerIdentity(int32_t player);
+  // The squads of the session's identities.
+  RefArray<SquadIdentity> &GetSquads() { return _squads; }
+  // Identities that wait for their squad check and custom files.
+  AutoArray<std::unique_ptr<CheckSquadObject>> &GetPendingIdentities() { return _pendingIdentities; }
+  uint32_t GetPendingIdentityTimeout() const { return _pendingIdentityTimeout; }
+  int32_t GetNextPlayerId() const { return _nextPlayerId; }
+  int32_t GetNextPlayerUpdate() const { return _nextPlayerUpdate; }
+
+  // The client state the server holds for the player (0 for none).
+  int32_t GetPlayerState(int32_t player) const;
+  void SetPlayerState(int32_t player, int32_t state);
+  // The smallest of the construction's maximum, the role count (from
+  // "ASSIGNING ROLES" on) and the limit set.
+  int32_t GetMaxPlayers() const;
+  // Stores the limit and hands the transport the new GetMaxPlayers.
+  void SetMaxPlayers(int32_t limit);
+  // The maximum given at construction.
+  int32_t GetCreatedMaxPlayers() const { return _maxPlayers; }
+  int32_t GetPlayerLimit() const { return _playerLimit; }
+  // The player limit rounded down to a multiple of the step.
+  int32_t GetPlayerLimitStep(int32_t step) const;
+
+  // The send of a message: queued into the player record's queues.
+  bool EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type) override;
+  bool EnqueueMsgNonGuaranteed(int32_t to, NetworkMessage *message, int32_t type) override;
+  bool SendMsg(int32_t to, NetworkMessageRaw &raw, int32_t &messageId, int32_t flags) override;
 
   // The transport the server's session runs on (owned; null for none).
   void SetSessionTransport(std::unique_ptr<ServerSessionTransport> transport);
   ServerSessionTransport *GetSessionTransport() const { return _transport.get(); }
-
-  // The server state the session description announces.
-  int32_t GetServerState() const { return _serverState; }
-  void SetServerStateValue(int32_t state) { _serverState = state; }
-
-  // Hands the session description to the transport (the server state; the
-  // mission's texts are empty until the server holds a mission), then
-  // records when it did. Nothing is handed without a transport.
-  void RefreshSessionDescription();
-  int32_t GetDescriptionTime() const { return _descriptionTime; }
+  int32_t GetTransportCounter() const;
 
   // Locks or unlocks the session. The same value changes nothing;
-  // otherwise the flag takes the value, the description is refreshed and
-  // the transport is told whether the session is closed: locked or created
-  // closed. While locked, connecting players are turned away.
+  // otherwise the flag takes the value, the description is published and
+  // the transport is told whether the session is closed: locked or
+  // protected by a password.
   void SetSessionLocked(bool locked);
   bool IsSessionLocked() const { return _sessionLocked; }
-  bool IsCreatedClosed() const { return _createdClosed; }
+  bool IsPasswordProtected() const { return _passwordProtected; }
+  void SetDataSignatures(bool on) { _dataSignatures = on; }
+
+  // The desynchronisation window's results.
+  float GetDesyncAverage() const { return _desyncAverage; }
+  float GetDesyncMax() const { return _desyncMax; }
+  const NetworkStatistics &GetDesyncStats() const { return _desyncStats; }
+  // 0 up to an average of 20, 1 up to 200, 2 above.
+  static int32_t DesyncLevelOf(float average) { return average > 200.0f ? 2 : average > 20.0f ? 1 : 0; }
 
   // The votings of the session's players.
   VotingList &GetVotings() { return _votings; }
@@ -59,16 +263,64 @@ public:
   // Nothing in this system acts on it.
   virtual void OnVotingResult(const VotingBytes &subject, const VotingBytes &value) {}
 
+  // ---- the steps of later work; nothing in this form ----
+  virtual void OnSendComplete(uint32_t messageId, bool ok) {}
+  virtual void ProceedInvestigations(NetworkPlayerInfo &info) {}
+  virtual void CheckDataSignatures(NetworkPlayerInfo &info) {}
+  virtual void VoiceTopologyDiagnostics() {}
+  virtual void SendMessages() {}
+  virtual void CheckIntegrityQuestionTimeouts() {}
+  virtual void CheckPendingMessages() {}
+  virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
+  // Starts the check of the player's program (question type 1).
+  virtual void StartProgramCheck(NetworkPlayerInfo &info) {}
+  // Announces modified data of the question type with the detail text.
+  virtual void ReportModifiedData(int32_t player, int32_t questionType, const RString &detail) {}
+  virtual void SendVoteProgress() {}
+  // The accepted keys and the additional signed files, to a new player.
+  virtual void SendAcceptedKeys(int32_t to) {}
+  virtual void SendCustomFile(int32_t to, const RString &source, const RString &destination) {}
+  virtual void SendPlayerCustomFiles(int32_t to, const PlayerIdentity &identity) {}
+
 private:
-  struct PlayerName {
-    int32_t player = 0;
-    RString name;
-  };
-  AutoArray<PlayerName> _playerNames;
+  void SendServerTime(int32_t to);
+  void UpdateDesync(int32_t now);
+  void UpdatePlayerStatistics(int32_t now);
+  void UpdatePendingIdentities();
+  void UpdateConnectionLosing();
+  void UpdateVoiceTopology();
+  void SendToStatePlayers(NetworkSimpleObject &object, int32_t flags, int32_t minimumState = NCSConnected);
+  static void ReceiveCallback(int32_t sender, const char *data, int32_t size, NetworkServer *server);
+
   std::unique_ptr<ServerSessionTransport> _transport;
-  int32_t _serverState = 0;
-  int32_t _descriptionTime = 0;
-  bool _sessionLocked = false;
-  bool _createdClosed = false;
+  AutoArray<NetworkPlayerInfo> _players;
+  RefArray<SquadIdentity> _squads;
+  AutoArray<std::unique_ptr<CheckSquadObject>> _pendingIdentities;
+  std::unique_ptr<MissionHeader> _missionHeader;
   VotingList _votings;
+  int32_t _nextPlayerId = 2;
+  float _desyncAverage = 0;
+  float _desyncMax = 0;
+  NetworkStatistics _desyncStats;
+  int32_t _nextDesyncEvaluation = 0;
+  int32_t _nextPlayerUpdate = 0;
+  int32_t _serverState = NSSSelectingMission;
+  int32_t _serverStateTime = 0;
+  int32_t _playerLimit = 2147483647;
+  int32_t _maxPlayers = 0;
+  int32_t _descriptionTime = 0;
+  int32_t _descriptionTimeLeft = 0;
+  int32_t _publishedTimeLeft = 0;
+  int32_t _playingTime = 0;
+  int32_t _lastWaitAnnounced = 2147483647;
+  bool _sessionLocked = false;
+  bool _passwordProtected = false;
+  bool _dataSignatures = false;
+  bool _receiving = false;
+  uint32_t _startTick = 0;
+  int32_t _sessionTime = 0;
+  int32_t _endTime = 0;
+  int32_t _endTimeOffset = 0;
+  int32_t _nextServerTime = 300000;
+  uint32_t _pendingIdentityTimeout = 0;
 };

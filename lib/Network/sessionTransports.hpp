@@ -13,7 +13,7 @@ class NetworkClient;
 class NetworkServer;
 class ParamFile;
 struct ConnectInfo;
-struct PlayerIdentity;
+struct NetworkPlayerInfo;
 
 // An IPv4 socket address as the transports hand it out (16 bytes).
 struct SessionSocketAddress {
@@ -106,7 +106,7 @@ public:
   using SendCompleteCallback = void (*)(uint32_t messageId, bool ok, NetworkServer *server);
   // A player connected: its id, whether to skip the mod check, the created
   // flag, its name and mods; the player's record or null.
-  using CreatePlayerCallback = PlayerIdentity *(*)(int32_t player, bool skipModCheck, bool created,
+  using CreatePlayerCallback = NetworkPlayerInfo *(*)(int32_t player, bool skipModCheck, bool created,
                                                    const RString &name, const RString &mods, int32_t reserved,
                                                    NetworkServer *server);
   using DeletePlayerCallback = void (*)(int32_t player, NetworkServer *server);
@@ -157,3 +157,10 @@ public:
 ClientSessionTransport *CreateClientSessionTransport();
 ServerSessionTransport *CreateServerSessionTransport(const RString &transportName, const RString &password,
                                                      int32_t reserved, int32_t parameter);
+// A factory of server transports that CreateServerSessionTransport asks
+// instead (tests install one that makes a recording transport; null: none).
+// Returns the one installed before.
+using ServerSessionTransportFactory = ServerSessionTransport *(*)(const RString &transportName,
+                                                                  const RString &password, int32_t reserved,
+                                                                  int32_t parameter);
+ServerSessionTransportFactory SetServerSessionTransportFactory(ServerSessionTransportFactory factory);

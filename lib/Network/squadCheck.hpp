@@ -160,7 +160,7 @@ public:
   CheckSquadObject &operator=(const CheckSquadObject &) = delete;
 
   // One step per server frame; true when the check is finished.
-  bool Update(bool &allowSend, NetworkServer *server);
+  virtual bool Update(bool &allowSend, NetworkServer *server);
   // Checks the downloaded page (and frees it); on success with a new squad
   // that has a picture, sets the picture's address and path.
   bool ParseSquadPage();
@@ -168,7 +168,7 @@ public:
   // answers true.
   bool SendCustomFiles(bool &allowSend, NetworkServer *server);
 
-  int32_t GetState() const { return _state; }
+  virtual int32_t GetState() const { return _state; }
   SquadIdentity *GetSquad() const { return _squad; }
   bool IsNewSquad() const { return _newSquad; }
   const RString &GetPictureAddress() const { return _pictureAddress; }

@@ -114,6 +114,8 @@ public:
   // when there is no such voting or it has no votes.
   bool Finish(NetworkServer &server, const void *subject, int length);
 
+  // Removes every voting.
+  void Clear() { _votings.Clear(); }
   int Size() const { return _votings.Size(); }
   const Voting &operator[](int index) const { return _votings[index]; }
 

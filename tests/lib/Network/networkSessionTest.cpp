@@ -108,7 +108,8 @@ public:
 };
 class NsiServer : public NetworkServer {
 public:
-  explicit NsiServer(bool createdClosed = false) : NetworkServer(nullptr, createdClosed) {}
+  explicit NsiServer(bool passwordProtected = false)
+      : NetworkServer(nullptr, RString(), passwordProtected ? RString("secret") : RString()) {}
   ~NsiServer() override { NsiNote("delete server"); }
   void UpdateDiagnostics() override { NsiNote("server diagnostics"); }
 };
@@ -434,7 +435,7 @@ TEST_F(NetworkTeardownTest, TransportQueryPlayerNamesAndOwnRole) {
 
   EXPECT_STREQ(manager.GetPlayerName(5).Data(), "Unknown player");
   auto server = std::make_unique<NsiServer>();
-  server->SetPlayerName(5, RString("Bob"));
+  server->AddPlayerInfo(5, false, RString("Bob"));
   manager.SetServer(std::move(server));
   EXPECT_STREQ(manager.GetPlayerName(5).Data(), "Bob");
   EXPECT_STREQ(manager.GetPlayerName(6).Data(), "Unknown player");
@@ -646,12 +647,12 @@ TEST(NetworkServerLockTest, AChangeRefreshesTheDescriptionThenTellsTheTransport)
     std::vector<std::string> expected;
   };
   const Row rows[] = {
-      {false, {false, true, true, false}, {"describe 0", "closed true", "describe 0", "closed false"}},
-      {true, {true, false}, {"describe 0", "closed true", "describe 0", "closed true"}},
+      {false, {false, true, true, false}, {"describe 1", "closed true", "describe 1", "closed false"}},
+      {true, {true, false}, {"describe 1", "closed true", "describe 1", "closed true"}},
   };
   for (const Row &row : rows) {
     events.clear();
-    NetworkServer server(nullptr, row.createdClosed);
+    NetworkServer server(nullptr, RString(), row.createdClosed ? RString("secret") : RString());
     server.SetSessionTransport(std::make_unique<NsiServerTransport>());
     for (bool value : row.values) server.SetSessionLocked(value);
     EXPECT_EQ(events, row.expected) << "created closed " << row.createdClosed;
