@@ -10,31 +10,35 @@
 #include "lib/Shape/animationContext.hpp"
 #include "lib/Shape/material.hpp"
 #include "lib/Ui/animatedMapObjects.hpp"
+#include "tests/lib/Objects/modelCacheScope.hpp"
 #include "tests/lib/Ui/mapObjectModels.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
-// The watch on the model the target writes, made once and kept.
-Watch &FuzzWatch() {
+// The folder with the model the target writes, written once.
+const testsupport::TempDir &FuzzWatchFolder() {
   static testsupport::TempDir folder;
-  static ParamFile resource;
-  static Ref<Watch> watch = [] {
-    FuzzWorkingFolder working(folder.Path().string());
+  static const bool written = [] {
     folder.Write("data/gear.p3d", mapobjectmodels::GearModel());
-    const std::string models = mapobjectmodels::GearModelsConfig;
-    if (Pars().ParseText(models.c_str(), models.size(), "config.cpp") != LSOK) __builtin_trap();
-    const std::string text = "class RscWatch { model = \"data\\gear\"; position[] = {0, 0, 1};"
-                             " selectionDate1 = \"date1\"; selectionDate2 = \"date2\"; selectionDay = \"day\"; };";
-    if (resource.ParseText(text.c_str(), text.size(), "watch.cpp") != LSOK) __builtin_trap();
-    Ref<Watch> made = new Watch(nullptr, -1, *(resource >> "RscWatch"), false);
-    // The model keeps its loaded levels; the configuration is not needed
-    // any more.
-    if (!made->GetShape() || !made->GetShape()->LevelShape(0)) __builtin_trap();
-    Pars().Clear();
-    return made;
+    return true;
   }();
-  return *watch;
+  (void)written;
+  return folder;
+}
+
+// A watch on that model, made for each input and released after it with
+// its model, so that every run ends holding what it began with.
+Ref<Watch> FuzzMakeWatch(ParamFile &resource) {
+  FuzzWorkingFolder working(FuzzWatchFolder().Path().string());
+  const std::string models = mapobjectmodels::GearModelsConfig;
+  if (Pars().ParseText(models.c_str(), models.size(), "config.cpp") != LSOK) __builtin_trap();
+  const std::string text = "class RscWatch { model = \"data\\gear\"; position[] = {0, 0, 1};"
+                           " selectionDate1 = \"date1\"; selectionDate2 = \"date2\"; selectionDay = \"day\"; };";
+  if (resource.ParseText(text.c_str(), text.size(), "watch.cpp") != LSOK) __builtin_trap();
+  Ref<Watch> made = new Watch(nullptr, -1, *(resource >> "RscWatch"), false);
+  if (!made->GetShape() || !made->GetShape()->LevelShape(0)) __builtin_trap();
+  return made;
 }
 
 // The v offset of the window's material; NaN without one.
@@ -50,7 +54,11 @@ float FuzzWindowOffset(const LODShape *shape, const char *selection) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   return FuzzWithEngine(0, [&] {
-    Watch &watch = FuzzWatch();
+    // The released model leaves the bank's cache with it.
+    modelcache::ModelCacheScope models;
+    ParamFile resource;
+    Ref<Watch> made = FuzzMakeWatch(resource);
+    Watch &watch = *made;
     FuzzBytes in(data, size);
     const Clock previous = Glob().clock;
     const float timeOfDay = in.EdgeFloat(), timeOfYear = in.EdgeFloat();
@@ -69,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (!(k >= 0 && k <= 9 && std::fabs(v - 0.1f * k) < 1e-6f)) __builtin_trap();
     }
     Glob().clock = previous;
+    made = nullptr;
+    Pars().Clear();
   });
 }

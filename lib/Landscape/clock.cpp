@@ -104,10 +104,11 @@ Clock::Clock() { SetTime(10 * OneHour, 0.3287671f, 1985); }
 void Clock::WrapTicks(int64_t ticks) {
   if (ticks > TicksPerYear - 1) {
     ticks -= TicksPerYear;
-    ++_year;
+    // A year at the edge of the range stays there rather than overflow.
+    if (_year < std::numeric_limits<int32_t>::max()) ++_year;
   } else if (ticks < 0) {
     ticks += TicksPerYear;
-    --_year;
+    if (_year > std::numeric_limits<int32_t>::min()) --_year;
   }
   // One wrap per call: a step of more than a year leaves the ticks outside
   // the year, kept in 32 bits as they always were.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
@@ -126,6 +127,18 @@ TEST(ClockArithmetic, StepsPastTheYearEndsWrapOnce) {
     EXPECT_GE(clock.GetTimeInYear32(), 0);
     EXPECT_LT(clock.GetTimeInYear32(), Clock::TicksPerYear);
   }
+}
+
+TEST(ClockArithmetic, AYearAtTheEdgeOfItsRangeStaysThere) {
+  constexpr int32_t lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+  Clock early;
+  early.SetTime(0, 0.001f, lowest);
+  EXPECT_TRUE(early.AdvanceTime(-0.01f));
+  EXPECT_EQ(early.GetYear(), lowest);
+  Clock late;
+  late.SetTime(0, 364.9f / 365, highest);
+  EXPECT_TRUE(late.AdvanceTime(0.01f));
+  EXPECT_EQ(late.GetYear(), highest);
 }
 
 TEST(ClockArithmetic, FebruaryFollowsTheGregorianRule) {
