@@ -1,12 +1,18 @@
 #include "lib/Network/networkServer.hpp"
 
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/sysSync.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Network/sessionTransports.hpp"
 
 NetworkServer::NetworkServer(NetworkManager *parent, bool createdClosed)
     : NetworkComponent(parent), _createdClosed(createdClosed) {}
 
 NetworkServer::~NetworkServer() = default;
+
+uint32_t NetworkServer::GetTickCount() const { return Platform::TickCount(); }
+
+float NetworkServer::GetAverageFrameDuration() const { return GEngine ? GEngine->GetAvgFrameDuration(8) : 0.0f; }
 
 void NetworkServer::SetPlayerName(int32_t player, const RString &name) {
   for (PlayerName &record : _playerNames)

@@ -4,6 +4,7 @@
 // component (its identities are the voters of its votings), the names of
 // its players, its session transport, the lock of its session and its
 // votings.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +53,21 @@ public:
   bool IsSessionLocked() const { return _sessionLocked; }
   bool IsCreatedClosed() const { return _createdClosed; }
 
+  // The estimate of the bytes per second the server may send the player;
+  // never below 100. Until the transport measures it, the value set (100
+  // at first) for every player.
+  virtual int32_t GetBandwidthEstimate(int32_t player) const { return _bandwidthEstimate; }
+  void SetBandwidthEstimate(int32_t bytesPerSecond) { _bandwidthEstimate = std::max(bytesPerSecond, 100); }
+  // The server state the server machine's own client knows; -1 while the
+  // machine has no client.
+  int32_t GetOwnClientServerState() const { return _ownClientServerState; }
+  void SetOwnClientServerState(int32_t state) { _ownClientServerState = state; }
+  // The tick count (ms) and the engine's average frame duration over the
+  // last 8 frames (ms; 0 without an engine) the sending of custom files
+  // paces itself by.
+  virtual uint32_t GetTickCount() const;
+  virtual float GetAverageFrameDuration() const;
+
   // The votings of the session's players.
   VotingList &GetVotings() { return _votings; }
   const VotingList &GetVotings() const { return _votings; }
@@ -67,6 +83,8 @@ private:
   AutoArray<PlayerName> _playerNames;
   std::unique_ptr<ServerSessionTransport> _transport;
   int32_t _serverState = 0;
+  int32_t _bandwidthEstimate = 100;
+  int32_t _ownClientServerState = -1;
   int32_t _descriptionTime = 0;
   bool _sessionLocked = false;
   bool _createdClosed = false;
