@@ -58,3 +58,8 @@ ct_fuzz(file_transfer_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fileTransferMe
 # and sent back out; received integrity questions answered against a small
 # configuration.
 ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegrityMessagesFuzz.cpp DEPS Lib)
+# Received custom file entries, lists, wanted lists and delete lists decoded
+# with their formats, taken into their message objects and sent back out;
+# the input as a wanted list of a check with three files keeps only indices
+# of the list, each once.
+ct_fuzz(custom_files SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFilesFuzz.cpp DEPS Lib ct_test_support)
