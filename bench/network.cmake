@@ -20,6 +20,9 @@ ct_bench(message_objects_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/messageObjectsB
 # a memcpy of each segment into a buffer and one write of the buffer.
 if(TARGET ct_test_support)
   ct_bench(file_segments_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fileSegmentsBench.cpp DEPS Lib ct_test_support)
+  # The CRC of a 50 MiB file read in 64 KB blocks beside zlib's crc32 over
+  # the same file read the same way.
+  ct_bench(file_crc_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fileCrcBench.cpp DEPS Lib ct_test_support ZLIB::ZLIB)
 endif()
 # OnUpdate of an idle server with 64 player records and identities over the
 # tests' recording transport, beside a walk over the 64 records.

@@ -66,3 +66,8 @@ ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegri
 # mods, deletions, identities with squads of arbitrary names and frames; the
 # names stay unique and no custom file lies outside the temporary folder.
 ct_fuzz(network_server_players SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkServerPlayersFuzz.cpp DEPS Lib ct_test_support)
+# Received custom file entries, lists, wanted lists and delete lists decoded
+# with their formats, taken into their message objects and sent back out;
+# the input as a wanted list of a check with three files keeps only indices
+# of the list, each once.
+ct_fuzz(custom_files SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFilesFuzz.cpp DEPS Lib ct_test_support)

@@ -251,8 +251,8 @@ Data *NetworkTransferData(NetworkMessageContext &context, const char *file, int 
   EXT(AttachObject, AttachObjectMessage) \
   EXT(DetachObject, DetachObjectMessage) \
   EXT(GroupSetVariable, GroupSetVariableMessage) \
-  OPEN(CustomFilesWanted, CustomFilesWantedMessage) \
-  OPEN(DeleteCustomFiles, DeleteCustomFilesMessage) \
+  EXT(CustomFilesWanted, CustomFilesWantedMessage) \
+  EXT(DeleteCustomFiles, DeleteCustomFilesMessage) \
   FILLED(PlayerRoleUpdate, PlayerRoleUpdateMessage, NETWORK_PLAYER_ROLE_UPDATE_ITEMS) \
   FILLED(ServerTime, ServerTimeMessage, NETWORK_SERVER_TIME_ITEMS)
 

@@ -10,6 +10,7 @@
 // type and items (no time of its own).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Es/Containers/array.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -54,6 +55,9 @@ constexpr int32_t NetworkSendFailed = int32_t(0x80004005u);
 
 class NetworkManager;
 class TransferFileMessage;
+
+// The segments of one file as they are sent, in order.
+using FileSegmentList = std::vector<std::unique_ptr<TransferFileMessage>>;
 
 class NetworkComponent : public INetworkComponent {
 public:
@@ -202,6 +206,23 @@ public:
   // file is complete.
   int ReceiveFileSegment(const TransferFileMessage &segment);
   IncomingFileList &GetIncomingFiles() { return _incomingFiles; }
+
+  // Replaces the list by the segments of the source file sent to the
+  // destination path (462 bytes each); none for a file that cannot be read
+  // or is empty.
+  void PrepareFileSegments(FileSegmentList &segments, const RString &destination, const char *source);
+  // Sends every segment of the source file to the player at once, each
+  // guaranteed (send flags 1) as a TransferFile message.
+  void SendFile(int32_t to, const RString &destination, const char *source);
+  // Send the named player's custom face ("face.paa", else "face.jpg") or
+  // its sound files (every plain file of its "sound" folder) from the
+  // session's temporary folder to the player; the server machine's own
+  // player gets copies at the resolved destinations instead.
+  void SendFace(int32_t to, const RString &name);
+  void SendSounds(int32_t to, const RString &name);
+  // SendFile, or for a bot client a copy of the source at the resolved
+  // destination (its folders created).
+  void SendOrCopyFile(int32_t to, const RString &destination, const char *source);
 
 protected:
   AutoArray<PlayerIdentity> _identities;

@@ -905,6 +905,9 @@ public:
   const AutoArray<HostEntry> &GetHosts() const { return _hosts; }
   // The server endpoint; null while there is none.
   NetworkServer *GetServer() const { return _server.get(); }
+  // Sends the source file to the server (player id 1) as segments for the
+  // destination path; nothing without a client.
+  void SendFile(const RString &destination, const char *source);
   // Hand the manager the endpoints of a session that was created or
   // joined (null: none); an endpoint held before is destroyed.
   void SetClient(std::unique_ptr<NetworkClient> client);

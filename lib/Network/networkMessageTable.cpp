@@ -21,6 +21,7 @@
 #include "lib/Entities/entityMessages.hpp"
 #include "lib/Mission/arcadeTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
@@ -436,6 +437,10 @@ const NetworkMessageTypeRow NetworkMessageTypes[] = {
     {NMTDataSignatureAnswer, NMCCreate, NewNetworkMessage<NetworkMessageDataSignatureAnswer>, DefineFormatOf<NetworkMessageDataSignatureAnswer>},
     {NMTHackedData, NMCCreate, NewNetworkMessage<NetworkMessageHackedData>, DefineFormatOf<NetworkMessageHackedData>},
     {NMTAntiCheat, NMCCreate, NewNetworkMessage<NetworkMessageAntiCheat>, DefineFormatOf<NetworkMessageAntiCheat>},
+    {NMTCustomFile, NMCCreate, NewNetworkMessage<NetworkMessageCustomFile>, DefineFormatOf<NetworkMessageCustomFile>},
+    {NMTCustomFileList, NMCCreate, NewNetworkMessage<NetworkMessageCustomFileList>, DefineFormatOf<NetworkMessageCustomFileList>},
+    {NMTCustomFilesWanted, NMCCreate, NewNetworkMessage<NetworkMessageCustomFilesWanted>, DefineFormatOf<NetworkMessageCustomFilesWanted>},
+    {NMTDeleteCustomFiles, NMCCreate, NewNetworkMessage<NetworkMessageDeleteCustomFiles>, DefineFormatOf<NetworkMessageDeleteCustomFiles>},
 };
 
 // The rows registered from above this folder, kept for the life of the

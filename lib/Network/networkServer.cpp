@@ -12,6 +12,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
@@ -812,3 +813,9 @@ void NetworkServer::SetSessionLocked(bool locked) {
   PublishSessionDescription();
   if (_transport) _transport->SetClosed(_sessionLocked || _passwordProtected);
 }
+
+// ---- pacing of the custom files ----
+
+uint32_t NetworkServer::GetTickCount() const { return ServerTickCount(); }
+
+float NetworkServer::GetAverageFrameDuration() const { return GEngine ? GEngine->GetAvgFrameDuration(8) : 0.0f; }

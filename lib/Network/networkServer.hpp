@@ -8,6 +8,7 @@
 // Player names, mods, identities and squads come from the players'
 // machines: unique names are built without a length limit, and the squad
 // names that make up local paths must be plain names.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -256,6 +257,21 @@ public:
   // 0 up to an average of 20, 1 up to 200, 2 above.
   static int32_t DesyncLevelOf(float average) { return average > 200.0f ? 2 : average > 20.0f ? 1 : 0; }
 
+  // The estimate of the bytes per second the server may send the player;
+  // never below 100. Until the transport measures it, the value set (100
+  // at first) for every player.
+  virtual int32_t GetBandwidthEstimate(int32_t player) const { return _bandwidthEstimate; }
+  void SetBandwidthEstimate(int32_t bytesPerSecond) { _bandwidthEstimate = std::max(bytesPerSecond, 100); }
+  // The server state the server machine's own client knows; -1 while the
+  // machine has no client.
+  int32_t GetOwnClientServerState() const { return _ownClientServerState; }
+  void SetOwnClientServerState(int32_t state) { _ownClientServerState = state; }
+  // The tick count (ms) and the engine's average frame duration over the
+  // last 8 frames (ms; 0 without an engine) the sending of custom files
+  // paces itself by.
+  virtual uint32_t GetTickCount() const;
+  virtual float GetAverageFrameDuration() const;
+
   // The votings of the session's players.
   VotingList &GetVotings() { return _votings; }
   const VotingList &GetVotings() const { return _votings; }
@@ -297,6 +313,8 @@ private:
   RefArray<SquadIdentity> _squads;
   AutoArray<std::unique_ptr<CheckSquadObject>> _pendingIdentities;
   std::unique_ptr<MissionHeader> _missionHeader;
+  int32_t _bandwidthEstimate = 100;
+  int32_t _ownClientServerState = -1;
   VotingList _votings;
   int32_t _nextPlayerId = 2;
   float _desyncAverage = 0;

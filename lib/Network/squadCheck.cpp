@@ -3,6 +3,8 @@
 #include "lib/Network/squadCheck.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,7 +17,11 @@
 #include "Es/Platform/globalMemory.hpp"
 #include "Es/Platform/sysSync.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Network/networkUtilities.hpp"
 
 int32_t SquadMessage::GetNMType(int32_t) const { return NMTSquad; }
 
@@ -281,7 +287,201 @@ bool CheckSquadObject::ParseSquadPage() {
   return true;
 }
 
+// ---- custom files ----
+
+namespace {
+
+// The server state from which the session is loading or playing a mission:
+// the custom files then get a third of the estimate, not three quarters.
+constexpr int32_t CustomFilesLoadingServerState = 5;
+
+int64_t CustomFileSegmentsOf(int32_t length) {
+  return length <= 0 ? 0 : (int64_t(length) + FileSegmentSize - 1) / FileSegmentSize;
+}
+
+int32_t CustomFilesClamped(int64_t value) { return int32_t(std::clamp<int64_t>(value, 0, INT32_MAX)); }
+
+void CustomFilesPutLittleEndian(AutoArray<uint8_t> &bytes, int32_t value) {
+  const auto u = uint32_t(value);
+  for (int shift = 0; shift < 32; shift += 8) bytes.Add(uint8_t(u >> shift));
+}
+
+} // namespace
+
+CustomFilesPace CustomFilesPaceOf(int32_t bandwidthEstimate, double share, double frameMs) {
+  const double rate = share * double(bandwidthEstimate);
+  CustomFilesPace pace;
+  const double segments = std::round(frameMs * rate * 0.001 / 512.0);
+  pace.segments = segments >= 1.0 ? int32_t(std::min(segments, double(INT32_MAX))) : 1;
+  const double delay = std::round(double(pace.segments) * 512000.0 / rate);
+  pace.delayMs = delay < 1000.0 ? int32_t(delay) : 1000;
+  return pace;
+}
+
+void CheckSquadObject::AddCustomFile(const std::string &source, const std::string &destination) {
+  if (!Platform::FileExists(source)) return;
+  CustomFileInfo info;
+  info.src = RString(source.c_str());
+  info.dst = RString(destination.c_str());
+  info.crc = FileCRC(source.c_str());
+  info.len = QueryFileSize(source.c_str());
+  _customFiles.Add(info);
+}
+
+void CheckSquadObject::CollectCustomFiles() {
+  _customFiles.Clear();
+  const std::string tmp = SquadText(GetNetworkTmpDir());
+  if (squad && squad->picture.GetLength() > 0) {
+    const RString relative = SquadPicturePath(squad->nick, squad->picture);
+    if (relative.GetLength() > 0) AddCustomFile(tmp + relative.Data(), std::string("$") + relative.Data());
+  }
+  const std::string folder = SquadText(CustomFilesPlayerFolder(name));
+  if (stricmp(SquadText(face), "custom") == 0)
+    for (const char *faceName : CustomFaceNames) {
+      const size_t had = size_t(_customFiles.Size());
+      AddCustomFile(tmp + "\\" + folder + faceName, "$\\" + folder + faceName);
+      if (size_t(_customFiles.Size()) > had) break;
+    }
+  const std::string sounds = folder + "sound\\";
+  std::vector<Platform::FolderEntry> entries;
+  if (!Platform::ListFolderNames(tmp + "\\" + sounds, "*.*", entries)) return;
+  // A name with a separator would lead out of the receiver's folder.
+  for (const Platform::FolderEntry &entry : entries)
+    if (!entry.isFolder && IsPlainName(entry.name.c_str()))
+      AddCustomFile(tmp + "\\" + sounds + entry.name, "$\\" + sounds + entry.name);
+}
+
 bool CheckSquadObject::SendCustomFiles(bool &allowSend, NetworkServer *server) {
+  CollectCustomFiles();
+  _segments.clear();
+  _segments.resize(size_t(_customFiles.Size()));
+  _receivers.Clear();
+  if (_customFiles.Size() == 0) {
+    _state = StateFinished;
+    return true;
+  }
+  CustomFileListMessage list;
+  list.player = player;
+  list.name = name;
+  list.files = _customFiles;
+  if (server) {
+    const uint32_t now = server->GetTickCount();
+    for (const PlayerIdentity &identity : server->GetIdentities()) {
+      if (server->IsBotClient(identity.player)) {
+        for (const CustomFileInfo &file : _customFiles)
+          server->SendOrCopyFile(identity.player, file.dst, SquadText(file.src));
+        CleanupCustomFiles(name, _customFiles);
+        continue;
+      }
+      CustomFileReceiver receiver;
+      receiver.player = identity.player;
+      receiver.nextTime = now;
+      _receivers.Add(receiver);
+      (void)server->SendObjectMessage(identity.player, &list, NMFGuaranteed);
+    }
+  }
+  LogDebugLine("CheckSquadObject: SendingCustomFiles (%s)", SquadText(fullname));
+  _state = StateCustomFiles;
+  return false;
+}
+
+void CheckSquadObject::OnFilesWanted(int32_t receiver, const AutoArray<int> &wanted) {
+  for (CustomFileReceiver &record : _receivers) {
+    if (record.player != receiver) continue;
+    // A repeated index would send the same file again (and could make the
+    // count of segments overflow): only its first place is kept.
+    std::vector<bool> named(size_t(_customFiles.Size()), false);
+    AutoArray<int> kept;
+    int64_t total = 0;
+    for (const int index : wanted) {
+      if (index < 0 || index >= _customFiles.Size() || named[size_t(index)]) continue;
+      named[size_t(index)] = true;
+      kept.Add(index);
+      total += CustomFileSegmentsOf(_customFiles[index].len);
+    }
+    record.wanted = kept;
+    record.current = 0;
+    record.segment = 0;
+    record.sent = 0;
+    if (kept.Size() == 0) {
+      // Nothing to send: the record counts no segment in the progress.
+      record.state = CustomFileReceiver::StateDone;
+      record.total = 0;
+    } else {
+      record.state = CustomFileReceiver::StateSending;
+      record.total = CustomFilesClamped(total);
+    }
+    return;
+  }
+}
+
+int32_t CheckSquadObject::SendReceiverSegments(CustomFileReceiver &receiver, int32_t count, NetworkServer &server) {
+  int32_t sent = 0;
+  while (sent < count && receiver.state == CustomFileReceiver::StateSending) {
+    if (receiver.current >= receiver.wanted.Size()) {
+      receiver.state = CustomFileReceiver::StateDone;
+      break;
+    }
+    const int file = receiver.wanted[receiver.current];
+    FileSegmentList &segments = _segments[size_t(file)];
+    if (segments.empty()) server.PrepareFileSegments(segments, _customFiles[file].dst, SquadText(_customFiles[file].src));
+    if (segments.empty()) {
+      // A file that cannot be read or is empty is done at once; its
+      // segments leave the count, so that the progress still adds up.
+      receiver.total = CustomFilesClamped(int64_t(receiver.total) - CustomFileSegmentsOf(_customFiles[file].len));
+      ++receiver.current;
+      receiver.segment = 0;
+      continue;
+    }
+    (void)server.SendObjectMessage(receiver.player, segments[size_t(receiver.segment)].get(), NMFGuaranteed);
+    ++sent;
+    ++receiver.sent;
+    if (++receiver.segment >= int(segments.size())) {
+      ++receiver.current;
+      receiver.segment = 0;
+    }
+  }
+  if (receiver.state == CustomFileReceiver::StateSending && receiver.current >= receiver.wanted.Size())
+    receiver.state = CustomFileReceiver::StateDone;
+  return sent;
+}
+
+bool CheckSquadObject::SendCustomFilesStep(bool &allowSend, NetworkServer *server) {
+  if (!allowSend) return false;
+  const uint32_t now = server ? server->GetTickCount() : Platform::TickCount();
+  bool sentAny = false;
+  for (CustomFileReceiver &receiver : _receivers) {
+    if (receiver.state == CustomFileReceiver::StateDone) continue;
+    if (!server || !server->FindIdentity(receiver.player)) {
+      receiver.state = CustomFileReceiver::StateDone;
+      receiver.sent = receiver.total;
+      continue;
+    }
+    if (receiver.state != CustomFileReceiver::StateSending) continue;
+    // One check object sends in a frame: the later ones wait.
+    allowSend = false;
+    if (int32_t(now - receiver.nextTime) < 0) continue;
+    const double share = server->GetOwnClientServerState() >= CustomFilesLoadingServerState ? 0.33 : 0.75;
+    const CustomFilesPace pace =
+        CustomFilesPaceOf(server->GetBandwidthEstimate(receiver.player), share, server->GetAverageFrameDuration());
+    receiver.nextTime += uint32_t(pace.delayMs);
+    if (int32_t(receiver.nextTime - now) < 0) receiver.nextTime = now + uint32_t(pace.delayMs);
+    if (SendReceiverSegments(receiver, pace.segments, *server) > 0) sentAny = true;
+  }
+  if (sentAny) {
+    int64_t total = 0, sent = 0;
+    for (const CustomFileReceiver &receiver : _receivers) {
+      total += receiver.total;
+      sent += receiver.sent;
+    }
+    NetworkCommandMessage progress;
+    progress.type = CustomFilesProgressCommand;
+    CustomFilesPutLittleEndian(progress.content, CustomFilesClamped(total));
+    CustomFilesPutLittleEndian(progress.content, CustomFilesClamped(sent));
+    (void)server->SendObjectMessage(player, &progress, NMFGuaranteed);
+  }
+  for (const CustomFileReceiver &receiver : _receivers)
+    if (receiver.state != CustomFileReceiver::StateDone) return false;
   _state = StateFinished;
   return true;
 }
@@ -312,8 +512,9 @@ bool CheckSquadObject::Update(bool &allowSend, NetworkServer *server) {
     return false;
   }
   case StatePicture:
-  case StateCustomFiles:
     return SendCustomFiles(allowSend, server);
+  case StateCustomFiles:
+    return SendCustomFilesStep(allowSend, server);
   default:
     return true;
   }

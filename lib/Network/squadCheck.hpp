@@ -9,11 +9,14 @@
 // addresses are fetched, every download is bounded in size and time, and
 // the picture lands only below the session's temporary folder.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "El/Xml/xml.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Threads/multithread.hpp"
+#include "lib/Network/customFiles.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
 
 class NetworkServer;
@@ -144,6 +147,36 @@ struct DownloadToMemContext {
   DownloadToMemRunnable runnable{this};
 };
 
+// One other player that gets the custom files of a check: 0 waiting for
+// its wanted list, 1 being sent the files, 2 done. wanted holds indices
+// into the check's custom file list, current the index into wanted of the
+// file being sent and segment the next segment of it; total counts the
+// segments to send (200 until the wanted list arrives) and sent those
+// sent; nextTime is the earliest tick count of its next sending step.
+struct CustomFileReceiver {
+  enum State : int32_t { StateWaiting = 0, StateSending = 1, StateDone = 2 };
+  int32_t player = 0;
+  int32_t state = StateWaiting;
+  AutoArray<int> wanted;
+  int current = 0;
+  int segment = 0;
+  int32_t total = 200;
+  int32_t sent = 0;
+  uint32_t nextTime = 0;
+};
+
+// The pace of one sending step for a receiver: the segments to send now
+// and the time to wait before the next step (ms).
+struct CustomFilesPace {
+  int32_t segments = 1;
+  int32_t delayMs = 0;
+};
+// With the receiver's bandwidth estimate (bytes per second), the share of
+// it to use and the average frame duration (ms): n = round(frame x rate x
+// 0.001 / 512) and at least 1, the delay round(n x 512000 / rate) and at
+// most 1000, rate = share x estimate.
+CustomFilesPace CustomFilesPaceOf(int32_t bandwidthEstimate, double share, double frameMs);
+
 // The check of one identity: 0 downloading the squad page, 1 downloading
 // the picture, 2 sending custom files, 3 finished.
 class CheckSquadObject : public PlayerIdentity {
@@ -164,9 +197,24 @@ public:
   // Checks the downloaded page (and frees it); on success with a new squad
   // that has a picture, sets the picture's address and path.
   bool ParseSquadPage();
-  // Sends the player's custom files; with none, finishes (state 3) and
-  // answers true.
+  // Collects the player's custom files and starts sending them: the
+  // server machine's own player (2) gets copies at once, every other player
+  // of the server a receiver record and the CustomFileList (state 2,
+  // false). With no file, finishes (state 3) and answers true.
   bool SendCustomFiles(bool &allowSend, NetworkServer *server);
+  // Fills the custom file list: the new squad's picture, the face when the
+  // identity's face is "custom" ("face.paa", else "face.jpg"), then every
+  // plain file of the player's "sound" folder, each only when it exists.
+  void CollectCustomFiles();
+  // The receiver's wanted list arrived: indices outside the list and
+  // repeated ones are dropped (the first place kept); an empty list ends
+  // the receiver, any other starts sending. An unknown receiver is ignored.
+  void OnFilesWanted(int32_t receiver, const AutoArray<int> &wanted);
+
+  const AutoArray<CustomFileInfo> &GetCustomFiles() const { return _customFiles; }
+  const AutoArray<CustomFileReceiver> &GetReceivers() const { return _receivers; }
+  // The prepared segments of a custom file (empty until first needed).
+  const FileSegmentList &GetFileSegments(int file) const { return _segments[size_t(file)]; }
 
   virtual int32_t GetState() const { return _state; }
   SquadIdentity *GetSquad() const { return _squad; }
@@ -186,6 +234,12 @@ private:
   // The active job: none, its thread running within its time, ended, or
   // still running past its time.
   JobState ActiveJobState();
+  // The sending step of state 2, once per server frame: true when every
+  // receiver is done (state 3).
+  bool SendCustomFilesStep(bool &allowSend, NetworkServer *server);
+  // Sends up to count segments to the receiver; the number sent.
+  int32_t SendReceiverSegments(CustomFileReceiver &receiver, int32_t count, NetworkServer &server);
+  void AddCustomFile(const std::string &source, const std::string &destination);
 
   Ref<SquadIdentity> _squad;
   bool _newSquad = false;
@@ -198,4 +252,7 @@ private:
   MultiThread::ThreadBase *_activeJob = nullptr;
   uint32_t _jobDeadlineMs = 0;
   int32_t _state = StatePage;
+  AutoArray<CustomFileInfo> _customFiles;
+  std::vector<FileSegmentList> _segments;
+  AutoArray<CustomFileReceiver> _receivers;
 };

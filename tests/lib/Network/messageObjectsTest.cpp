@@ -18,6 +18,7 @@
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Mission/markerMessages.hpp"
+#include "lib/Network/customFiles.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/integrityMessages.hpp"
@@ -163,6 +164,8 @@ std::map<int32_t, std::function<int32_t()>> MsgObjHandBuilt() {
       {NMTDataSignatureAsk, [=] { return answer(DataSignatureAskMessage()); }},
       {NMTDataSignatureAnswer, [=] { return answer(DataSignatureAnswerMessage()); }},
       {NMTHackedData, [=] { return answer(HackedDataMessage()); }},
+      {NMTCustomFilesWanted, [=] { return answer(CustomFilesWantedMessage()); }},
+      {NMTDeleteCustomFiles, [=] { return answer(DeleteCustomFilesMessage()); }},
 #define MSGOBJ_UNIT_OBJECT_REQUEST(Name, ...) {NMT##Name, [=] { return answer(Name##Message()); }},
       UNIT_OBJECT_REQUEST_TYPES(MSGOBJ_UNIT_OBJECT_REQUEST)
 #undef MSGOBJ_UNIT_OBJECT_REQUEST
