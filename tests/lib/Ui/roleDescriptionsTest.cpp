@@ -62,16 +62,6 @@ class CfgVehicles {
 class CfgNonAIVehicles { class Rock { simulation = "mark"; model = ""; }; };
 )";
 
-// The debug lines written while it lives.
-class RoleDebugLines : public controltest::ErrorLines {
-public:
-  void LogLine(const char *format, va_list args) override {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    lines.push_back(buffer);
-  }
-};
-
 class RoleDescriptionTest : public commandtest::ScriptGroupTest<> {
 protected:
   void SetUp() override {
@@ -129,7 +119,7 @@ TEST_F(RoleDescriptionTest, RolesAreNamedByUnitVehicleAndPosition) {
 
 TEST_F(RoleDescriptionTest, UnexpectedVehiclesGiveNoTextAndALogLine) {
   for (const char *name : {"Rock", "Nothing"}) {
-    RoleDebugLines debug;
+    controltest::DebugLines debug;
     EXPECT_EQ(RoleStr(FormatRoleDescription(Role(name))), "");
     EXPECT_TRUE(debug.lines.size() == 1 && debug.lines[0] == std::string("Description of unexpected vehicle: ") + name)
         << name;
