@@ -186,13 +186,15 @@ void C2DMPRoles::OnLButtonDown(float x, float y) {
     bar.OnLButtonUp(x, y);
     return;
   }
-  if (IsReadOnly()) return;
+  // The scroll bar scrolls a read-only list too; a press on it chooses no
+  // row.
   if (bar.IsShown() && bar.IsInside(x, y)) {
     bar.SetPos(GetTopRow());
     bar.OnLButtonDown(x, y);
     SetTopRow(bar.GetPos());
     return;
   }
+  if (IsReadOnly()) return;
   int row;
   const RowPart part = PartAt(x, y, row);
   if (part == RowPart::None) return;

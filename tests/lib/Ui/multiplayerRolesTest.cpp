@@ -237,6 +237,14 @@ TEST_F(MultiplayerRolesTest, PressesOnTheScrollBarOnlyScroll) {
   EXPECT_TRUE(display.log.empty());
   EXPECT_TRUE(network.assignments.empty());
   EXPECT_GT(list->GetTopRow(), 0) << "the lower arrow scrolled";
+  // A read-only list scrolls as well, and chooses nothing.
+  list->SetReadOnly(true);
+  const float top = list->GetTopRow();
+  list->OnLButtonDown(0.995f, 0.495f);
+  list->OnLButtonUp(0.995f, 0.495f);
+  EXPECT_GT(list->GetTopRow(), top);
+  EXPECT_TRUE(display.log.empty());
+  list->SetReadOnly(false);
   // With the bar shown the AI column ends at the bar.
   list->SetTopRow(0);
   list->OnLButtonDown(0.97f, RowY(1));

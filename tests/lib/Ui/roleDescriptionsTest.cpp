@@ -67,7 +67,9 @@ protected:
   void SetUp() override {
     InstallWorld(FlatLand(4, 16, 10.0f));
     std::string config = RolesConfig;
-    config.replace(config.find("LONG_NAME"), 9, std::string(600, 'n'));
+    std::string longName = "x";
+    while (longName.size() < 600) longName += "\xC3\xA9";
+    config.replace(config.find("LONG_NAME"), 9, longName);
     UseCrew(config);
     plainType = new EntityAITypePlain(ParamEntryPtr());
     MakeGroup();
@@ -126,10 +128,12 @@ TEST_F(RoleDescriptionTest, UnexpectedVehiclesGiveNoTextAndALogLine) {
   }
 }
 
-TEST_F(RoleDescriptionTest, TheDefaultTextFitsItsBuffer) {
+TEST_F(RoleDescriptionTest, TheDefaultTextFitsItsBufferCutAtACharacter) {
+  // "3: x" and two-byte characters: 511 bytes would end inside one.
   const std::string text = RoleStr(FormatRoleDescription(Role("Long")));
-  EXPECT_EQ(text.size(), 511u);
-  EXPECT_EQ(text.substr(0, 4), "3: n");
+  EXPECT_EQ(text.size(), 510u);
+  EXPECT_EQ(text.substr(0, 6), "3: x\xC3\xA9");
+  EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xA9");
 }
 
 TEST_F(RoleDescriptionTest, UnitsAreNamedByGroupNumberVehicleAndPosition) {
