@@ -89,3 +89,7 @@ ct_fuzz(ui_watch_clock SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiWatchClockFuzz.cpp D
 # briefing over the page (set-up, buttons, hint, every link), and the bytes
 # as structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)
+# Role texts of mission data: a description template of any content
+# expanded with arguments of any content, and a role's row text for a
+# vehicle and a description of any content.
+ct_fuzz(ui_role_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiRoleDescriptionFuzz.cpp DEPS Lib)

@@ -744,8 +744,8 @@ public:
   const PlayerRole *FindPlayerRole(int32_t player) const override;
   // The client's player identities; null without a client.
   const AutoArray<PlayerIdentity> *GetIdentities() const override;
-  // Assigns the player to the role.
-  void AssignPlayer(int32_t role, int32_t player) override {}
+  // Assigns the player to the role with the role's new flags.
+  void AssignPlayer(int32_t role, int32_t player, int32_t flags) override {}
   // Sends the new state of a sound played here.
   void SoundState(AbstractWave *wave, int32_t state) override {}
   // The server's name of the player; "Unknown player" without a server.

@@ -163,7 +163,7 @@ public:
   virtual const PlayerRole *FindPlayerRole(int32_t player) const = 0;
   virtual const PlayerIdentity *FindIdentity(int32_t player) const = 0;
   virtual const AutoArray<PlayerIdentity> *GetIdentities() const = 0;
-  virtual void AssignPlayer(int32_t role, int32_t player) = 0;
+  virtual void AssignPlayer(int32_t role, int32_t player, int32_t flags) = 0;
   virtual void SelectPlayer(Person *from, Person *to, bool respawn) = 0;
   virtual void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
                          float frequency, AbstractWave *wave) = 0;

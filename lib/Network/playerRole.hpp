@@ -20,6 +20,8 @@ public:
   static constexpr int32_t AIPlayer = 1;
   // Flag bits: the role is locked.
   static constexpr int32_t PRFLocked = 1;
+  // Flag bits: an AI unit plays the role while no player holds it.
+  static constexpr int32_t PRFEnabledAI = 2;
 
   int32_t side = 0;
   NetworkId group;

@@ -126,6 +126,8 @@ public:
   void Draw(UIViewport *viewport, float alpha) override;
 
   Texture *GetPicture() const { return _picture.GetRef(); }
+  // The text colour while the mouse is over the control.
+  PackedColor GetActiveColor() const { return _colorActive; }
   bool IsPictureForm() const { return (GetStyle() & 0xF0) == 0x30; }
 
 private:

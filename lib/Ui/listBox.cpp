@@ -387,10 +387,10 @@ void CListBox::DrawListFrame(UIViewport *viewport, float alpha, const Rect &rows
   }
 }
 
-void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rect) {
+PackedColor CListBox::DrawRowSelection(UIViewport *viewport, float alpha, int row, bool selected, float top,
+                                       const Rect &rect) {
   const float W = LbWidth2D(), H = LbHeight2D();
-  const float scale = GetScale();
-  const float rowH = scale * _rowHeight;
+  const float rowH = GetScale() * _rowHeight;
   const bool shownSelected = selected && _showSelection;
   const Rect2D clip(LbRound(W * rect.x), LbRound(H * rect.y), LbRound(W * rect.w), LbRound(H * rect.h));
   PackedColor textColor;
@@ -406,7 +406,15 @@ void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selecte
   } else {
     textColor = InList(row) ? _items[row].textColor : _textColor;
   }
-  textColor = textColor.ModAlpha(alpha);
+  return textColor.ModAlpha(alpha);
+}
+
+void CListBox::DrawItem(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rect) {
+  const float W = LbWidth2D(), H = LbHeight2D();
+  const float rowH = GetScale() * _rowHeight;
+  const bool shownSelected = selected && _showSelection;
+  const Rect2D clip(LbRound(W * rect.x), LbRound(H * rect.y), LbRound(W * rect.w), LbRound(H * rect.h));
+  const PackedColor textColor = DrawRowSelection(viewport, alpha, row, selected, top, rect);
 
   float textX = GetPosition().x + 0.008f;
   if (Texture *picture = GetPicture(row); picture && picture->Height(0) > 0 && W > 0) {

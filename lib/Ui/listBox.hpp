@@ -101,6 +101,10 @@ protected:
   // from textX to the row area's right edge.
   void DrawRowText(UIViewport *viewport, const RString &text, PackedColor color, float textX, float top,
                    const Rect &rect, float offset);
+  // A row's selection bar when it is shown selected (pulsing while the
+  // list has the focus); answers the row's text colour, alpha applied.
+  PackedColor DrawRowSelection(UIViewport *viewport, float alpha, int row, bool selected, float top,
+                               const Rect &rect);
   // The rows the list draws and scrolls: its items.
   virtual int DrawnRows() const { return GetSize(); }
   // Draws row i of the rows drawn; rows is the row area, less the scroll

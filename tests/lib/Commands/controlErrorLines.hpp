@@ -41,4 +41,14 @@ private:
   AppFrameFunctions *_previous;
 };
 
+// The error lines and also the debug lines, kept in the same list.
+class DebugLines : public ErrorLines {
+public:
+  void LogLine(const char *format, va_list args) override {
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    lines.push_back(buffer);
+  }
+};
+
 } // namespace controltest

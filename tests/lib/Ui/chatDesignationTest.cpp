@@ -34,16 +34,6 @@ public:
   PlayerIdentity ann;
 };
 
-// The debug lines written while it lives.
-class DebugLines : public controltest::ErrorLines {
-public:
-  void LogLine(const char *format, va_list args) override {
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    lines.push_back(buffer);
-  }
-};
-
 class ChatDesignationTest : public commandtest::ScriptGroupTest<gamevaluetest::ScriptWorld, IdentityNetwork> {
 protected:
   void SetUp() override {
@@ -112,7 +102,7 @@ TEST_F(ChatDesignationTest, TheCrewPositionNamesTheVehicleChannelsSender) {
   } cases[] = {{"Helicopter", true, "Pilot", false}, {"Car", true, "Driver", false}, {"Car", false, "", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.type);
-    DebugLines debug;
+    controltest::DebugLines debug;
     Board(c.type, c.driver);
     EXPECT_EQ(Designation(CCVehicle), c.from);
     EXPECT_EQ(debug.Has("Warning: unknown position"), c.unknown);
