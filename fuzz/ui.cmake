@@ -89,3 +89,6 @@ ct_fuzz(ui_watch_clock SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiWatchClockFuzz.cpp D
 # briefing over the page (set-up, buttons, hint, every link), and the bytes
 # as structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)
+# An item description of any bytes written into a section as the gear
+# display's descriptions write it, then laid out.
+ct_fuzz(ui_gear_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDescriptionFuzz.cpp DEPS Lib)

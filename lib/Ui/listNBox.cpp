@@ -30,9 +30,10 @@ CListNBox::CListNBox(int32_t idc) : CListBox(CTListNBox, idc) {
 
 CListNBox::CListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
     : CListBox(parent, CTListNBox, idc, cls) {
-  // Read for the resource's sake; whether the arrows are used follows
+  // Kept for the resource's sake; whether the arrows are used follows
   // from the two idcs alone.
-  (void)cls.FindEntry("drawSideArrows");
+  if (ParamEntryPtr draw = ControlValueEntry(cls, "drawSideArrows"); draw && !draw->IsArray())
+    _drawSideArrows = draw->GetInt() != 0;
   _idcLeft = NBoxReadIdc(cls, "idcLeft");
   _idcRight = NBoxReadIdc(cls, "idcRight");
   _sideArrows = _idcLeft != -1 && _idcRight != -1;
