@@ -8,6 +8,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
@@ -48,6 +49,9 @@ void GearInfoLine(CHTML &document, int section, const RString &text) {
   document.AddText(section, text, CHTML::FormatP, CHTML::AlignLeft);
   document.AddBreak(section, 1.0f);
 }
+
+// A count in decimal; empty below 1.
+RString GearCountText(int count) { return count >= 1 ? RString(std::to_string(count).c_str()) : RString(""); }
 
 std::string GearLowerName(const RString &text) {
   std::string key = text.Data() ? text.Data() : "";
@@ -228,9 +232,9 @@ int GearPoolListBox::AddRow(const RString &name, int poolCount, int unitCount) {
   if (row < 0) return -1;
   const PackedColor carried(GearCarriedColor), transparent(0u);
   const PackedColor nameColor = unitCount > 0 ? carried : PackedColor(0xFFFFFFFFu);
-  SetText(row, 0, poolCount >= 1 ? FormatString("%d", poolCount) : RString(""));
+  SetText(row, 0, GearCountText(poolCount));
   SetText(row, 1, name);
-  SetText(row, 2, unitCount >= 1 ? FormatString("%d", unitCount) : RString(""));
+  SetText(row, 2, GearCountText(unitCount));
   SetFtColor(row, 0, poolCount == 0 ? transparent : nameColor);
   SetFtColor(row, 1, nameColor);
   SetFtColor(row, 2, unitCount != 0 ? carried : transparent);
@@ -272,25 +276,29 @@ int GearPoolListBox::AddUnitMagazineRow(const MagazineType *type, const UnitWeap
 }
 
 void GearPoolListBox::SortRows() {
-  const int rows = GetRows(), columns = GetColumnsCount(), key = GetKeyColumn();
+  const int rows = GetRows(), key = GetKeyColumn();
   if (rows < 2) return;
+  // The key cell's value is the kind, its text the name; the texts stay in
+  // their cells while the order is found.
   struct Row {
     int32_t kind;
-    std::string name;
-    int index;
+    const char *name;
+    int row;
   };
-  std::vector<Row> order;
-  order.reserve(size_t(rows));
-  for (int r = 0; r < rows; ++r) order.push_back({GetValue(r, key), GearLowerName(GetText(r, key)), r});
-  std::sort(order.begin(), order.end(), [](const Row &a, const Row &b) {
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.name < b.name;
+  std::vector<Row> keys;
+  keys.reserve(size_t(rows));
+  const CListBoxItems &items = GetItems();
+  for (int r = 0; r < rows; ++r) {
+    const CListBoxItem &cell = items[CellIndex(r, key)];
+    keys.push_back({cell.value, cell.text.Data() ? cell.text.Data() : "", r});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Row &a, const Row &b) {
+    return a.kind != b.kind ? a.kind < b.kind : stricmp(a.name, b.name) < 0;
   });
-  std::vector<CListBoxItem> cells;
-  cells.reserve(size_t(rows) * size_t(columns));
-  for (const Row &row : order)
-    for (int c = 0; c < columns; ++c) cells.push_back(_items[row.index * columns + c]);
-  for (size_t i = 0; i < cells.size(); ++i) _items[int(i)] = cells[i];
+  std::vector<int> order;
+  order.reserve(keys.size());
+  for (const Row &row : keys) order.push_back(row.row);
+  ReorderRows(order);
 }
 
 // ---- descriptions ----

@@ -7,6 +7,7 @@
 // Two controls of the display may serve as side arrows, drawn at the ends
 // of the current row only while the list draws.
 #include <cstdint>
+#include <vector>
 
 #include "Es/Containers/array.hpp"
 #include "lib/Ui/listBox.hpp"
@@ -116,6 +117,9 @@ protected:
   // 0 .. columns - 1, or the key cell would be one of another row.
   void SetKeyColumn(int column) { _keyColumn = column; }
   void SetDrawSideArrows(bool on) { _drawSideArrows = on; }
+  // Rebuilds the rows in the order given (each row's former index, every
+  // row once), each row with all its cells; another count changes nothing.
+  void ReorderRows(const std::vector<int> &order);
   // The list box's drawing goes over the rows, each cell by cell.
   int DrawnRows() const override { return GetRows(); }
   void DrawRow(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rows,
