@@ -232,46 +232,59 @@ int GearPoolListBox::AddRow(const RString &name, int poolCount, int unitCount) {
   if (row < 0) return -1;
   const PackedColor carried(GearCarriedColor), transparent(0u);
   const PackedColor nameColor = unitCount > 0 ? carried : PackedColor(0xFFFFFFFFu);
-  SetText(row, 0, GearCountText(poolCount));
-  SetText(row, 1, name);
-  SetText(row, 2, GearCountText(unitCount));
-  SetFtColor(row, 0, poolCount == 0 ? transparent : nameColor);
-  SetFtColor(row, 1, nameColor);
-  SetFtColor(row, 2, unitCount != 0 ? carried : transparent);
-  SetValue(row, 0, poolCount);
-  SetValue(row, 2, unitCount);
+  const struct {
+    RString text;
+    PackedColor color;
+  } cells[] = {{GearCountText(poolCount), poolCount == 0 ? transparent : nameColor},
+               {name, nameColor},
+               {GearCountText(unitCount), unitCount != 0 ? carried : transparent}};
+  // A list of fewer columns keeps what fits: a column past the last would
+  // name a cell of the next row.
+  const int columns = std::min(GetColumnsCount(), 3);
+  for (int c = 0; c < columns; ++c) {
+    SetText(row, c, cells[c].text);
+    SetFtColor(row, c, cells[c].color);
+  }
+  if (columns > 0) SetValue(row, 0, poolCount);
+  if (columns > 2) SetValue(row, 2, unitCount);
+  return row;
+}
+
+int GearPoolListBox::AddKindRow(int kind, const RString &displayName, const RString &className, int poolCount,
+                                int unitCount) {
+  const int row = AddRow(displayName, poolCount, unitCount);
+  if (row >= 0 && GetColumnsCount() > 1) {
+    SetValue(row, 1, kind);
+    SetData(row, 1, className);
+  }
   return row;
 }
 
 int GearPoolListBox::AddWeaponRow(const WeaponType *type, int poolCount, const UnitWeaponsInfo &unit) {
   if (!type) return -1;
-  const int row = AddRow(type->GetDisplayName(), poolCount, GearUnitWeaponCount(type, unit));
-  if (row < 0) return -1;
-  SetValue(row, 1, KindWeapon);
-  SetData(row, 1, type->GetName());
-  return row;
+  return AddKindRow(KindWeapon, type->GetDisplayName(), type->GetName(), poolCount, GearUnitWeaponCount(type, unit));
 }
 
 int GearPoolListBox::AddMagazineRow(const MagazineType *type, int poolCount, const UnitWeaponsInfo &unit) {
   if (!type) return -1;
-  const int row = AddRow(type->GetDisplayName(), poolCount, GearUnitMagazineCount(type, unit));
-  if (row < 0) return -1;
-  SetValue(row, 1, KindMagazine);
-  SetData(row, 1, type->GetName());
-  return row;
+  return AddKindRow(KindMagazine, type->GetDisplayName(), type->GetName(), poolCount,
+                    GearUnitMagazineCount(type, unit));
+}
+
+template <class Type, class Bank> bool GearPoolListBox::HasKindRow(int kind, Bank &bank, const Type *type) const {
+  if (GetColumnsCount() < 2) return false;
+  for (int row = 0; row < GetRows(); ++row)
+    if (GetValue(row, 1) == kind && bank.New(GetData(row, 1).Data()).GetRef() == type) return true;
+  return false;
 }
 
 int GearPoolListBox::AddUnitWeaponRow(const WeaponType *type, const UnitWeaponsInfo &unit) {
-  if (!type) return -1;
-  for (int row = 0; row < GetRows(); ++row)
-    if (GetValue(row, 1) == KindWeapon && WeaponTypes().New(GetData(row, 1).Data()).GetRef() == type) return -1;
+  if (!type || HasKindRow(KindWeapon, WeaponTypes(), type)) return -1;
   return AddWeaponRow(type, 0, unit);
 }
 
 int GearPoolListBox::AddUnitMagazineRow(const MagazineType *type, const UnitWeaponsInfo &unit) {
-  if (!type) return -1;
-  for (int row = 0; row < GetRows(); ++row)
-    if (GetValue(row, 1) == KindMagazine && MagazineTypes().New(GetData(row, 1).Data()).GetRef() == type) return -1;
+  if (!type || HasKindRow(KindMagazine, MagazineTypes(), type)) return -1;
   return AddMagazineRow(type, 0, unit);
 }
 

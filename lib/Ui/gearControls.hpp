@@ -69,8 +69,11 @@ public:
   void SortRows() override;
 
 private:
-  // The row of the kind whose data names the class; -1 for none.
-  int FindKindRow(int kind, const RString &className) const;
+  // AddRow, then the kind and the class name in column 1.
+  int AddKindRow(int kind, const RString &displayName, const RString &className, int poolCount, int unitCount);
+  // Whether a row of the kind names the type: its class name looked up in
+  // the type bank.
+  template <class Type, class Bank> bool HasKindRow(int kind, Bank &bank, const Type *type) const;
 };
 
 // The head both descriptions share, into the section: the name (heading 2,

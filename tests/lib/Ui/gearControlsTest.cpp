@@ -283,6 +283,21 @@ TEST_F(GearControlsTest, PoolListForcesItsSettings) {
   EXPECT_EQ(pool->GetKeyColumn(), 1);
 }
 
+// A resource of one column: the rows keep to their own cells.
+TEST_F(GearControlsTest, PoolListOfOneColumnWritesNoOtherRow) {
+  Config("class One { idc = 105; x = 0; y = 0; w = 0.5; h = 0.5; rowHeight = 0.04; columns[] = {0}; };\n");
+  Ref<GearPoolListBox> pool = new GearPoolListBox(nullptr, 105, *Pars().FindEntry("One"));
+  EXPECT_EQ(pool->GetKeyColumn(), 0);
+  pool->AddRow(RString("first"), 3, 1);
+  pool->AddRow(RString("second"), 5, 2);
+  ASSERT_EQ(pool->GetRows(), 2);
+  EXPECT_STREQ(pool->GetText(0, 0).Data(), "3");
+  EXPECT_STREQ(pool->GetText(1, 0).Data(), "5");
+  EXPECT_EQ(pool->GetValue(0, 0), 3);
+  pool->SortRows();
+  EXPECT_EQ(pool->GetRows(), 2);
+}
+
 TEST_F(GearControlsTest, PoolRowsShowPoolAndUnitCountsInTheirColours) {
   Ref<GearPoolListBox> pool = MakePool();
   UnitWeaponsInfo unit;
