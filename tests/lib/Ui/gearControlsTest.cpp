@@ -11,6 +11,7 @@
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -19,6 +20,7 @@
 #include "lib/Ui/unitWeaponsInfo.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/support/debugCapture.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace {
 
@@ -150,6 +152,22 @@ TEST_F(GearControlsTest, SlotLoadsItsPictureOnceAndOnlyWhenTheTextChanges) {
   EXPECT_EQ(engine.textBank.loads["equip\\w\\w_ak.paa"], 1) << "the name is asked in lower case";
   EXPECT_NE(slot->GetPicture(), rifle);
   EXPECT_EQ(rifle->hints.size(), 1u);
+}
+
+// The name is resolved in the data folders first, and the bank is asked
+// for what was found in lower case.
+TEST_F(GearControlsTest, SlotPictureIsFoundInTheDataFoldersAndAskedInLowerCase) {
+  testsupport::TempDir dir;
+  const std::string previous = Platform::CurrentFolder();
+  ASSERT_TRUE(Platform::SetCurrentFolder(dir.Path().string()));
+  dir.Write("dtaExt/equip/w/w_m16.paa", "x");
+  HintedTexture *found = Picture("dtaext\\equip\\w\\w_m16.paa", 8, 8);
+  Ref<CItemSlot> slot = MakeSlot();
+  slot->SetText(GetWeaponPicturePath(W("Rifle")));
+  EXPECT_EQ(slot->GetPicture(), found);
+  slot->SetText(RString(""));
+  EXPECT_EQ(slot->GetPicture(), nullptr) << "an empty text shows no picture";
+  ASSERT_TRUE(Platform::SetCurrentFolder(previous));
 }
 
 TEST_F(GearControlsTest, SlotDrawsBackgroundPictureAndFocusFrame) {
