@@ -330,13 +330,22 @@ void AddGearDescription(CHTML &document, int section, const RString &displayName
   document.AddBreak(section, 1.0f);
 }
 
-
-void ShowWeaponInfo(CHTML *document, const WeaponType *type) {
-  if (!document) return;
+namespace {
+// Clears the document and, for a type, adds its section with the head;
+// the section, or -1 when there is nothing to write.
+template <class Type> int GearInfoSection(CHTML *document, const Type *type) {
+  if (!document) return -1;
   document->Init();
-  if (!type) return;
+  if (!type) return -1;
   const int section = document->AddSection();
   AddGearDescription(*document, section, type->GetDisplayName(), type->GetLibraryText(), type->GetName());
+  return section;
+}
+} // namespace
+
+void ShowWeaponInfo(CHTML *document, const WeaponType *type) {
+  const int section = GearInfoSection(document, type);
+  if (section < 0) return;
   bool first = true;
   for (const Ref<MuzzleType> &muzzle : type->GetMuzzles()) {
     if (!muzzle) continue;
@@ -356,11 +365,8 @@ void ShowWeaponInfo(CHTML *document, const WeaponType *type) {
 }
 
 void ShowMagazineInfo(CHTML *document, const MagazineType *type) {
-  if (!document) return;
-  document->Init();
-  if (!type) return;
-  const int section = document->AddSection();
-  AddGearDescription(*document, section, type->GetDisplayName(), type->GetLibraryText(), type->GetName());
+  const int section = GearInfoSection(document, type);
+  if (section < 0) return;
   document->AddText(section, LocalizeStringByName("STR_LIB_LABEL_STATISTICS"), CHTML::FormatH3, CHTML::AlignLeft);
   document->AddBreak(section, 1.0f);
   RString velocity = LocalizeStringByName("STR_LIB_INFO_MUZZLE_VEL");
