@@ -18,6 +18,9 @@ ct_bench(lib_ui_chat_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiChatBench.cpp DEP
 # magazines of 60 types beside a standard unordered map count of the same
 # references, with the heap requests of one rebuild.
 ct_bench(lib_ui_items_pool_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiItemsPoolBench.cpp DEPS Lib)
+# The gear pool list filled with 200 weapon and 400 magazine rows and
+# sorted, beside a standard sort of the same 600 keys.
+ct_bench(lib_ui_gear_pool_list_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiGearPoolListBench.cpp DEPS Lib)
 # The units menu of 12 units in 3 vehicles rebuilt and drawn every frame
 # beside drawing the already built menu of the same items.
 ct_bench(lib_ui_units_menu_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiUnitsMenuBench.cpp DEPS Lib)

@@ -93,3 +93,6 @@ ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocume
 # expanded with arguments of any content, and a role's row text for a
 # vehicle and a description of any content.
 ct_fuzz(ui_role_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiRoleDescriptionFuzz.cpp DEPS Lib)
+# An item description of any bytes written into a section as the gear
+# display's descriptions write it, then laid out.
+ct_fuzz(ui_gear_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDescriptionFuzz.cpp DEPS Lib)

@@ -96,5 +96,7 @@ private:
   CHTML &_document;
   int _section;
 };
-// Parses the text with TextToHTMLParser into the section.
-void TextToHTML(CHTML &document, int section, const char *text);
+// Parses the text with TextToHTMLParser into the section; false when the
+// text does not read to its end (an element left open), where the fields
+// read up to there stay.
+bool TextToHTML(CHTML &document, int section, const char *text);

@@ -540,8 +540,8 @@ void TextToHTMLParser::OnStartElement(RString name, XMLAttributes &) {
 
 void TextToHTMLParser::OnCharacters(RString chars) { _document.AddText(_section, chars, CHTML::FormatP, CHTML::AlignLeft); }
 
-void TextToHTML(CHTML &document, int section, const char *text) {
+bool TextToHTML(CHTML &document, int section, const char *text) {
   TextToHTMLParser parser(document, section);
   QIStrStream in(text ? text : "", text ? uint32_t(strlen(text)) : 0u);
-  (void)parser.Parse(in);
+  return parser.Parse(in);
 }

@@ -10,13 +10,14 @@
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
-// A row copied out for sorting: its key cell and all its cells.
+// A row for sorting: its key cell (which stays in place while the records
+// are sorted) and the row's place; the cells move once the order is known.
 struct NBoxRowRecord {
-  CListBoxItem key;
-  std::vector<CListBoxItem> cells;
+  const CListBoxItem *key = nullptr;
+  int row = 0;
 };
-int NBoxCompareRowText(const NBoxRowRecord &a, const NBoxRowRecord &b) { return CompareItemText(a.key, b.key); }
-int NBoxCompareRowValue(const NBoxRowRecord &a, const NBoxRowRecord &b) { return CompareItemValue(a.key, b.key); }
+int NBoxCompareRowText(const NBoxRowRecord &a, const NBoxRowRecord &b) { return CompareItemText(*a.key, *b.key); }
+int NBoxCompareRowValue(const NBoxRowRecord &a, const NBoxRowRecord &b) { return CompareItemValue(*a.key, *b.key); }
 
 int32_t NBoxReadIdc(const ParamEntry &cls, const char *name) {
   ParamEntryPtr entry = ControlValueEntry(cls, name);
@@ -30,9 +31,10 @@ CListNBox::CListNBox(int32_t idc) : CListBox(CTListNBox, idc) {
 
 CListNBox::CListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
     : CListBox(parent, CTListNBox, idc, cls) {
-  // Read for the resource's sake; whether the arrows are used follows
+  // Kept for the resource's sake; whether the arrows are used follows
   // from the two idcs alone.
-  (void)cls.FindEntry("drawSideArrows");
+  if (ParamEntryPtr draw = ControlValueEntry(cls, "drawSideArrows"); draw && !draw->IsArray())
+    _drawSideArrows = draw->GetInt() != 0;
   _idcLeft = NBoxReadIdc(cls, "idcLeft");
   _idcRight = NBoxReadIdc(cls, "idcRight");
   _sideArrows = _idcLeft != -1 && _idcRight != -1;
@@ -160,14 +162,22 @@ void CListNBox::SortRowsBy(bool byValue) {
   const int rows = GetRows(), columns = GetColumnsCount();
   if (rows < 2) return;
   std::vector<NBoxRowRecord> records(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r) {
-    NBoxRowRecord &record = records[size_t(r)];
-    record.key = _items[r * columns + _keyColumn];
-    for (int c = 0; c < columns; ++c) record.cells.push_back(_items[r * columns + c]);
-  }
+  for (int r = 0; r < rows; ++r) records[size_t(r)] = {&_items[r * columns + _keyColumn], r};
   QSort(records.data(), rows, byValue ? NBoxCompareRowValue : NBoxCompareRowText);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) _items[r * columns + c] = records[size_t(r)].cells[size_t(c)];
+  std::vector<int> order;
+  order.reserve(records.size());
+  for (const NBoxRowRecord &record : records) order.push_back(record.row);
+  ReorderRows(order);
+}
+
+void CListNBox::ReorderRows(const std::vector<int> &order) {
+  const int rows = GetRows(), columns = GetColumnsCount();
+  if (int(order.size()) != rows) return;
+  std::vector<CListBoxItem> cells;
+  cells.reserve(size_t(rows) * size_t(columns));
+  for (int row : order)
+    for (int c = 0; c < columns; ++c) cells.push_back(std::move(_items[row * columns + c]));
+  for (size_t i = 0; i < cells.size(); ++i) _items[int(i)] = std::move(cells[i]);
 }
 
 void CListNBox::SortRows() { SortRowsBy(false); }

@@ -7,6 +7,7 @@
 // Two controls of the display may serve as side arrows, drawn at the ends
 // of the current row only while the list draws.
 #include <cstdint>
+#include <vector>
 
 #include "Es/Containers/array.hpp"
 #include "lib/Ui/listBox.hpp"
@@ -16,8 +17,8 @@ public:
   // A list made in code: no columns (so no rows), no side arrows, cells
   // coloured opaque white.
   explicit CListNBox(int32_t idc);
-  // The resource form: the list box's keys, then "drawSideArrows" (read,
-  // without effect), "idcLeft" and "idcRight" (-1 for none; the arrows are
+  // The resource form: the list box's keys, then "drawSideArrows" (kept,
+  // without effect on drawing), "idcLeft" and "idcRight" (-1 for none; the arrows are
   // used when both are given, and are hidden at once) and "columns" (the
   // left edges as fractions of the row width; one column at 0 without it).
   CListNBox(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
@@ -108,11 +109,17 @@ public:
   int32_t GetIdcLeft() const { return _idcLeft; }
   int32_t GetIdcRight() const { return _idcRight; }
   bool HasSideArrows() const { return _sideArrows; }
+  // The resource's "drawSideArrows" (false without it).
+  bool GetDrawSideArrows() const { return _drawSideArrows; }
 
 protected:
   // For lists that stand a row for another cell; the column stays within
   // 0 .. columns - 1, or the key cell would be one of another row.
   void SetKeyColumn(int column) { _keyColumn = column; }
+  void SetDrawSideArrows(bool on) { _drawSideArrows = on; }
+  // Rebuilds the rows in the order given (each row's former index, every
+  // row once), each row with all its cells; another count changes nothing.
+  void ReorderRows(const std::vector<int> &order);
   // The list box's drawing goes over the rows, each cell by cell.
   int DrawnRows() const override { return GetRows(); }
   void DrawRow(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rows,
@@ -126,6 +133,7 @@ private:
   int32_t _idcLeft = -1;
   int32_t _idcRight = -1;
   bool _sideArrows = false;
+  bool _drawSideArrows = false;
   int _keyColumn = 0;
   AutoArray<float> _columnPositions;
   int _currentColumn = 0;

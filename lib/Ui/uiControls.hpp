@@ -356,6 +356,7 @@ enum ControlType : int32_t {
   CTXSlider = 43,
   CTXCombo = 44,
   CTLineBreak = 98,
+  CTItemSlot = 99,
   CTMap = 100,
   CTMapMain = 101,
   CTListNBox = 102,

@@ -285,19 +285,57 @@ private:
   PackedColor _colorFrame{0u};
 };
 
-// A gear slot of the gear display, in the least form: the data text of
-// the item it holds.
-class CItemSlot : public Control {
+// A gear slot of the gear display (type 99): a framed cell with the
+// picture its text names, the class name of the item it shows (the data
+// "gearSlotData" reads), a selected state the display sets on the slot
+// clicked last, and a frame while focused. A click ends in the parent's
+// OnButtonClicked, a double click in its OnButtonDblClick, unless a
+// "ButtonClick" or "ButtonDblClick" handler takes it.
+class CItemSlot : public Control, public CTextContainer {
 public:
-  static constexpr int32_t Type = 0;
+  static constexpr int32_t Type = CTItemSlot;
+  // A slot made in code: no picture, transparent colours, no sounds.
   explicit CItemSlot(int32_t idc) : Control(Type, idc) {}
-  // Drawn by the control's own class once it comes; nothing yet.
-  void Draw(UIViewport *viewport, float alpha) override {}
+  // The control keys, then "text" (its picture loads at once), "color",
+  // "colorBackground", "colorBackgroundSelected", "colorFocused",
+  // "soundPush", "soundClick" and "soundDoubleClick".
+  CItemSlot(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  ~CItemSlot() override;
+  // The background, the picture (with style 0x800 in its own aspect
+  // ratio, centred) and the focus frame.
+  void Draw(UIViewport *viewport, float alpha) override;
+  // Enter, Space, keypad Enter and the controller codes 0x50000 and
+  // 0x50008, while enabled: down fires "ButtonDown" with the push sound;
+  // up of Space or 0x50000 clicks, of the others double-clicks.
+  bool OnKeyDown(int32_t key) override;
+  bool OnKeyUp(int32_t key) override;
+  void OnLButtonDown(float x, float y) override;
+  // Inside the slot a click, outside nothing.
+  void OnLButtonUp(float x, float y) override;
+  void OnLButtonDblClick(float x, float y) override;
+
+  Control *GetControl() override { return this; }
+  // A changed text loads the picture it names (see LoadGearPicture).
+  bool SetText(const RString &text) override;
+  PackedColor GetTextColor() const override { return _color; }
+  void SetTextColor(PackedColor color) override { _color = color; }
+
+  // The class name of the item shown.
   const RString &GetData() const { return _data; }
   void SetData(const RString &data) { _data = data; }
+  bool IsSelected() const { return _selected; }
+  void SetSelected(bool selected) { _selected = selected; }
+  Texture *GetPicture() const { return _picture.GetRef(); }
 
 private:
+  void Click();
+  void DoubleClick();
+
+  PackedColor _color{0u}, _colorBackground{0u}, _colorBackgroundSelected{0u}, _colorFocused{0u};
+  Ref<Texture> _picture;
   RString _data;
+  SoundPars _pushSound, _clickSound, _doubleClickSound;
+  bool _selected = false;
 };
 
 // A control that shows a text and may run an action statement when it is
@@ -492,6 +530,8 @@ public:
   // A button was clicked: idc 1 sets the exit code 1 and idc 2 the code 2,
   // each only while the screen runs; other buttons do nothing here.
   virtual void OnButtonClicked(int32_t idc);
+  // A button was double-clicked (a gear slot); nothing here.
+  virtual void OnButtonDblClick(int32_t idc) {}
   // A tree control's idc notice; nothing here.
   virtual void OnTreeNotice(int32_t idc) {}
   virtual void OnLBSelChanged(IControl *control, int32_t index) {}
