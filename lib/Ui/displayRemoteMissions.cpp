@@ -11,6 +11,7 @@
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/sessionFilter.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
 #include "lib/World/glob.hpp"
@@ -99,6 +100,23 @@ void ShowRemoteMissionsLobby(ControlsContainer &display) {
 }
 
 bool IsMissionChoiceState(int32_t state) { return state == 1 || state == 2; }
+
+// Button 3 ends the display with exit code 3 while it has none; true when
+// the idc is 3.
+bool EndedBySessionButton(ControlsContainer &display, int32_t idc) {
+  if (idc != 3) return false;
+  if (display.GetExitCode() < 0) display.Exit(3);
+  return true;
+}
+
+// The button a frame acts as for a client who may (allowed) choose or vote:
+// Cancel (2) while the server has no state, none (0: the display runs)
+// while it chooses or edits the mission, else 3; 3 when not allowed.
+int32_t MissionFrameButton(bool allowed) {
+  if (!allowed) return 3;
+  const int32_t state = NetworkManager::GetInstance().GetServerState();
+  return state == 0 ? 2 : IsMissionChoiceState(state) ? 0 : 3;
+}
 
 } // namespace
 
@@ -221,11 +239,7 @@ void DisplayRemoteMissions::OnLBDblClick(int32_t idc, int32_t row) {
 }
 
 void DisplayRemoteMissions::OnButtonClicked(int32_t idc) {
-  if (idc == 3) {
-    if (GetExitCode() < 0) Exit(3);
-    return;
-  }
-  Display::OnButtonClicked(idc);
+  if (!EndedBySessionButton(*this, idc)) Display::OnButtonClicked(idc);
 }
 
 void DisplayRemoteMissions::OnSimulate(EntityAI *vehicle) {
@@ -233,18 +247,9 @@ void DisplayRemoteMissions::OnSimulate(EntityAI *vehicle) {
   ShowMissionVotes(*this);
   ShowTimeout(IdcTimeout, this, RegisterString("STR_XBOX_VOTED_TIMEOUT"));
   const NetworkManager &network = NetworkManager::GetInstance();
-  if (network.CanSelectMission() || network.CanVoteMission()) {
-    const int32_t state = network.GetServerState();
-    if (state == 0) {
-      OnButtonClicked(2);
-      return;
-    }
-    if (IsMissionChoiceState(state)) {
-      Display::OnSimulate(vehicle);
-      return;
-    }
-  }
-  OnButtonClicked(3);
+  const int32_t button = MissionFrameButton(network.CanSelectMission() || network.CanVoteMission());
+  if (button) OnButtonClicked(button);
+  else Display::OnSimulate(vehicle);
 }
 
 // ---- the game-pad form ----
@@ -254,14 +259,7 @@ DisplayXRemoteMissions::DisplayXRemoteMissions() : _difficulty(Glob().config.dif
   ShowRemoteMissionsCtrl(*this, IdcHidden, false);
   if (CListBoxContainer *types = RemoteMissionsList(*this, IdcGameTypes)) {
     types->Clear();
-    ParamEntryPtr classes = Pars().FindEntry("CfgMPGameTypes");
-    for (int i = 0; classes && classes->IsClass() && i < classes->GetEntryCount(); ++i) {
-      ParamEntryPtr type = classes->GetEntry(i);
-      if (!type || !type->IsClass()) continue;
-      ParamEntryPtr name = type->FindEntry("name");
-      const int row = types->AddString(name && !name->IsClass() && !name->IsArray() ? name->GetValue() : RString());
-      types->SetData(row, RString(type->GetName().Data()));
-    }
+    AddGameTypeRows(*types);
     types->SetCurSel(0, false);
     types->SetExpanded(true);
   }
@@ -355,11 +353,7 @@ void DisplayXRemoteMissions::OnLBSelUnchanged(int32_t idc, int32_t row) {
 }
 
 void DisplayXRemoteMissions::OnButtonClicked(int32_t idc) {
-  if (idc == 3) {
-    if (GetExitCode() < 0) Exit(3);
-    return;
-  }
-  Display::OnButtonClicked(idc);
+  if (!EndedBySessionButton(*this, idc)) Display::OnButtonClicked(idc);
 }
 
 void DisplayXRemoteMissions::OnSimulate(EntityAI *vehicle) {
@@ -380,27 +374,16 @@ DisplayXVotedMissions::DisplayXVotedMissions() {
 }
 
 void DisplayXVotedMissions::OnButtonClicked(int32_t idc) {
-  if (idc == 1) return;
-  if (idc == 3) {
-    if (GetExitCode() < 0) Exit(3);
-    return;
-  }
-  Display::OnButtonClicked(idc);
+  if (idc != 1 && !EndedBySessionButton(*this, idc)) Display::OnButtonClicked(idc);
 }
 
 void DisplayXVotedMissions::OnSimulate(EntityAI *vehicle) {
   const NetworkManager &network = NetworkManager::GetInstance();
-  if (network.CanVoteMission() && !network.CanSelectMission()) {
-    const int32_t state = network.GetServerState();
-    if (state == 0) {
-      OnButtonClicked(2);
-      return;
-    }
-    if (IsMissionChoiceState(state)) {
-      Display::OnSimulate(vehicle);
-      ShowRemoteMissionsLobby(*this);
-      return;
-    }
+  const int32_t button = MissionFrameButton(network.CanVoteMission() && !network.CanSelectMission());
+  if (button) {
+    OnButtonClicked(button);
+    return;
   }
-  OnButtonClicked(3);
+  Display::OnSimulate(vehicle);
+  ShowRemoteMissionsLobby(*this);
 }

@@ -18,15 +18,9 @@
 
 namespace {
 
-std::string RemoteList(const char *name, int idc, float y) {
-  return std::string("class ") + name + " { idc = " + std::to_string(idc) + "; type = 5; style = 0; x = 0; y = " +
-         std::to_string(y) + "; w = 0.3; h = 0.1; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; };";
-}
-
-std::string RemoteText(const char *name, int idc) {
-  return std::string("class ") + name + " { type = 0; idc = " + std::to_string(idc) +
-         "; x = 0.5; y = 0.5; w = 0.1; h = 0.05; text = \"\"; };";
-}
+using uitest::SessionDisplayClass;
+constexpr auto RemoteList = uitest::SessionListClass;
+constexpr auto RemoteText = uitest::SessionTextClass;
 
 // The worlds, game types and the three resources: the island form's 101 is
 // a list, the game-pad form's a text (each test loads the one it needs).
@@ -37,24 +31,24 @@ const char *const RemoteWorlds =
     "class CfgMPGameTypes { class CTF { name = \"Capture\"; }; class DM { name = \"Deathmatch\"; }; };\n";
 
 std::string IslandResource() {
-  return std::string("class RscDisplayRemoteMissions { idd = 40; class controls { ") + RemoteList("Islands", 101, 0) +
+  return SessionDisplayClass("RscDisplayRemoteMissions", 40, RemoteList("Islands", 101, 0) +
          RemoteList("Missions", 102, 0.1f) + RemoteText("Hidden", 103) + RemoteList("Difficulties", 104, 0.2f) +
          RemoteList("Players", 105, 0.3f) + RemoteList("Votes", 116, 0.4f) + RemoteText("Count", 117) +
-         RemoteText("Timeout", 118) + RemoteText("Leading", 119) + " }; };\n";
+         RemoteText("Timeout", 118) + RemoteText("Leading", 119));
 }
 
 std::string PadResource() {
-  return std::string("class RscDisplayRemoteMissions { idd = 40; class controls { ") + RemoteText("World", 101) +
+  return SessionDisplayClass("RscDisplayRemoteMissions", 40, RemoteText("World", 101) +
          RemoteList("Missions", 102, 0.1f) + RemoteText("Hidden", 103) + RemoteList("Difficulties", 104, 0.2f) +
          RemoteList("Players", 105, 0.3f) + RemoteList("Types", 106, 0.5f) + RemoteText("Min", 110) +
          RemoteText("Max", 111) + RemoteList("Votes", 116, 0.4f) + RemoteText("Count", 117) +
-         RemoteText("Timeout", 118) + RemoteText("Leading", 119) + " }; };\n";
+         RemoteText("Timeout", 118) + RemoteText("Leading", 119));
 }
 
 std::string VotedResource() {
-  return std::string("class RscDisplayRemoteMissionVoted { idd = 41; class controls { ") +
-         RemoteList("Players", 105, 0.3f) + RemoteList("Votes", 116, 0.4f) + RemoteText("Count", 117) +
-         RemoteText("Timeout", 118) + RemoteText("Leading", 119) + " }; };\n";
+  return SessionDisplayClass("RscDisplayRemoteMissionVoted", 41,
+                             RemoteList("Players", 105, 0.3f) + RemoteList("Votes", 116, 0.4f) +
+                                 RemoteText("Count", 117) + RemoteText("Timeout", 118) + RemoteText("Leading", 119));
 }
 
 class RemoteMissionsTest : public uitest::SessionDisplayTest {

@@ -33,6 +33,31 @@ inline std::string SessionEditClass(const char *name, int idc, const char *text 
 // client and serves the identities, the server's missions and the votes
 // (when hasVotes is set); without one it answers as a manager without a
 // client. It counts the questions for the mission list.
+// A display's resource class with the idd and the controls' classes.
+inline std::string SessionDisplayClass(const char *name, int idd, const std::string &controls) {
+  return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
+         " }; };\n";
+}
+
+// A list box's class (type 5) at the height y.
+inline std::string SessionListClass(const char *name, int idc, float y = 0) {
+  return std::string("class ") + name + " { idc = " + std::to_string(idc) + "; type = 5; style = 0; x = 0; y = " +
+         std::to_string(y) + "; w = 0.3; h = 0.1; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; };";
+}
+
+// A static text's class (type 0) without a text.
+inline std::string SessionTextClass(const char *name, int idc) {
+  return std::string("class ") + name + " { type = 0; idc = " + std::to_string(idc) +
+         "; x = 0.5; y = 0.5; w = 0.1; h = 0.05; text = \"\"; };";
+}
+
+// The message box's resource: its text and the buttons of idc 1 and 2.
+inline const char *const SessionMsgBoxClass =
+    "class RscMsgBox { class Middle { class Text { type = 13; idc = 101; x = 0.3; y = 0.45; w = 0.4; h = 0.1;"
+    " size = 0.04; }; }; class Bottom { class B1 { type = 1; idc = 1; x = 0.3; y = 0.56; w = 0.15; h = 0.04;"
+    " text = \"OK\"; }; class B2 { type = 1; idc = 2; x = 0.5; y = 0.56; w = 0.15; h = 0.04; text = \"Cancel\";"
+    " }; }; };\n";
+
 class LobbyNetwork : public NetworkManager {
 public:
   LobbyNetwork() : _previous(NetworkManager::SetInstance(this)) {}

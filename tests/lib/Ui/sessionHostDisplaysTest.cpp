@@ -12,23 +12,13 @@
 
 namespace {
 
+using uitest::SessionDisplayClass;
 using uitest::SessionEditClass;
-
-std::string HostDisplayClass(const char *name, int idd, const std::string &controls) {
-  return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
-         " }; };\n";
-}
 
 std::string HostSlider(const char *name, int idc) {
   return std::string("class ") + name + " { idc = " + std::to_string(idc) +
          "; type = 3; style = 1024; x = 0.1; y = 0.1; w = 0.4; h = 0.04; color[] = {1, 1, 1, 1}; };";
 }
-
-const char *const HostMsgBoxClass =
-    "class RscMsgBox { class Middle { class Text { type = 13; idc = 101; x = 0.3; y = 0.45; w = 0.4; h = 0.1;"
-    " size = 0.04; }; }; class Bottom { class B1 { type = 1; idc = 1; x = 0.3; y = 0.56; w = 0.15; h = 0.04;"
-    " text = \"OK\"; }; class B2 { type = 1; idc = 2; x = 0.5; y = 0.56; w = 0.15; h = 0.04; text = \"Cancel\";"
-    " }; }; };\n";
 
 class HostDisplaysTest : public uitest::SessionDisplayTest {
 protected:
@@ -38,15 +28,14 @@ protected:
             "STR_DISP_XBOX_HINT_YES,Yes\nSTR_DISP_XBOX_HINT_NO,No\nSTR_XBOX_LIVE_ERROR_CONDITIONS,Conditions\n"
             "STR_XBOX_LIVE_HINT_PLAY,Play\nSTR_DISP_BACK,Back\nSTR_XBOX_LIVE_ERROR_NO_SESSION,No session\n"
             "STR_DISP_XBOX_MP_PLAYER_COUNT,More than %d players?\n");
-    Config(std::string(HostMsgBoxClass) +
-           HostDisplayClass("RscDisplayHostSettings", 50,
+    Config(std::string(uitest::SessionMsgBoxClass) +
+           SessionDisplayClass("RscDisplayHostSettings", 50,
                             SessionEditClass("Name", 101) + SessionEditClass("Password", 102) +
                                 SessionEditClass("Players", 103) +
-                                "class Kind { idc = 104; type = 5; style = 0; x = 0; y = 0.5; w = 0.3; h = 0.1;"
-                                " font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; };" +
+                                uitest::SessionListClass("Kind", 104, 0.5f) +
                                 SessionEditClass("Port", 105)) +
-           HostDisplayClass("RscDisplayDedicatedServer", 51, "") + HostDisplayClass("RscDisplayMPPlayers", 52, "") +
-           HostDisplayClass("RscDisplayDedicatedServerSettings", 53,
+           SessionDisplayClass("RscDisplayDedicatedServer", 51, "") + SessionDisplayClass("RscDisplayMPPlayers", 52, "") +
+           SessionDisplayClass("RscDisplayDedicatedServerSettings", 53,
                             HostSlider("Players", 101) + HostSlider("Second", 104)));
   }
   static const MsgBox *Box(const Display &display) { return display.GetMsgBox(); }
