@@ -46,10 +46,14 @@ protected:
     const std::string key = button->GetShortcuts().Size() == 1 ? std::to_string(button->GetShortcuts()[0]) : "-";
     return std::string(GetTextContainer(button)->GetText().Data()) + "/" + key;
   }
-  // The box closes with the exit code through the display's frame.
-  static void Answer(Display &display, int32_t exitCode) {
-    const_cast<MsgBox *>(display.GetMsgBox())->Exit(exitCode);
+  // The box is answered by its pad key (A for the first button, B for the
+  // second) and closes through the display's frame.
+  static void Answer(Display &display, int32_t button) {
+    const int32_t key = button == 1 ? MsgBoxButton::PadKeyA : MsgBoxButton::PadKeyB;
+    display.DoKeyDown(key);
+    display.DoKeyUp(key);
     display.SimulateHUD(nullptr);
+    EXPECT_EQ(display.GetMsgBox(), nullptr) << "the box closed";
   }
   uitest::LobbyNetwork network;
 };
