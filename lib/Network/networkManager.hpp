@@ -10,6 +10,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -97,6 +98,24 @@ struct PlayerIdentity : public NetworkSimpleObject {
   // other class: the identity without inaddr. A data object of another
   // class reports the check and moves nothing (TMBadMessage).
   int32_t TransferMsg(NetworkMessageContext &context) override;
+};
+
+// One mission of the server's mission list, as the server announces it:
+// where it lives on the server, its game type (a class of
+// "CfgMPGameTypes"), its name and world (the folder name before and after
+// its last "."), its owner, the name shown for it and the figures of its
+// header (-1 when the header has none).
+struct MPMissionInfo {
+  int32_t placement = 0;
+  RString gameType;
+  RString name;
+  RString world;
+  RString owner;
+  LocalizedString displayName;
+  int32_t minPlayers = -1;
+  int32_t maxPlayers = -1;
+  int32_t bandwidthPerClient = -1;
+  int32_t playerCountMultipleOf = -1;
 };
 
 class NetworkManager : public INetworkManager {

@@ -43,6 +43,8 @@ extern const EnumNameEntry DifficultyOptionNames[];
 // One difficulty: its option flags and the values read from its class.
 struct DifficultySettings {
   RString name;
+  // The name the player is shown; the name itself while empty.
+  RString displayName;
   RString description;
   bool options[DifficultyOptionCount] = {};
   bool editable[DifficultyOptionCount] = {};
@@ -67,6 +69,7 @@ struct DifficultySettings {
   // Reads the values of the record's class; a missing value keeps its
   // current one.
   void LoadValues(const ParamEntry &cls);
+  RString GetDisplayName() const { return displayName.IsEmpty() ? name : displayName; }
 };
 
 class Config {

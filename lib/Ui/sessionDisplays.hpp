@@ -1,10 +1,10 @@
 #pragma once
 // The small displays that lead a player to a session or ask what a
 // connection needs: the multiplayer type choice, the remote host's address
-// and port, the search port and a session's password; and the least forms
-// of the displays the type choice opens (the matchmaking menu, the
-// local-network browser and the dedicated server settings), which record
-// what they were opened with.
+// and port, the search port and a session's password, the host settings,
+// the dedicated server's screen and settings; and the least forms of the
+// displays they open (the matchmaking menu, the local-network browser and
+// the players display), which record what they were opened with.
 #include <cstdint>
 
 #include "Es/Strings/rString.hpp"
@@ -51,13 +51,89 @@ private:
   bool _ownSearch;
 };
 
-// The dedicated server settings ("RscDisplayDedicatedServerSettings"),
-// least form: the display of its resource.
+// The two count sliders of a dedicated server
+// ("RscDisplayDedicatedServerSettings"): 101 the maximum players (1..64,
+// at 8) and 104 a second count (0..64, at 0) that is never left above 101.
 class DisplayDedicatedServerSettings : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayDedicatedServerSettings";
+  enum : int32_t { IdcMaxPlayers = 101, IdcSecondCount = 104 };
+  static constexpr int32_t PlayerCountWarningIDD = 243;
   DisplayDedicatedServerSettings();
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // Slider 104 above slider 101 is pulled down to it; then the display's
+  // step.
+  void OnSimulate(EntityAI *vehicle) override;
+  // OK with more players than the limit asks about the count (idd 243,
+  // "STR_DISP_XBOX_MP_PLAYER_COUNT" with the limit, Yes and No); OK within
+  // it, and either answer, do nothing: how the counts are taken over is
+  // not settled.
+  void OnButtonClicked(int32_t idc) override;
+  int32_t GetMaxPlayersLimit() const { return _maxPlayersLimit; }
+
+private:
+  int32_t _maxPlayersLimit = 8;
 };
+
+// The host's settings before a session is made ("RscDisplayHostSettings"):
+// session name 101 (the default session name of the player), password
+// 102, maximum players 103 ("8"), network kind list 104 (LAN, Internet;
+// row 0 chosen) and port 105 ("0"). The opener reads them through the
+// getters when the display closes with OK; the password goes only there,
+// and is neither logged nor stored.
+class DisplayHostSettings : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayHostSettings";
+  enum : int32_t { IdcName = 101, IdcPassword = 102, IdcMaxPlayers = 103, IdcKind = 104, IdcPort = 105 };
+  static constexpr int32_t DefaultMaxPlayers = 8;
+  DisplayHostSettings();
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // List 104: a LAN session while the chosen row reads "STR_MULTI_LAN"
+  // (ignoring case).
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  RString GetSessionName() const;
+  RString GetPassword() const;
+  // The number in 103, saturated at the 32-bit limits; 8 when it is not a
+  // number of at least 1.
+  int32_t GetMaxPlayers() const;
+  // The number in 105 when it is above 0, else the default port.
+  int32_t GetPort() const;
+  bool IsLAN() const { return _isLAN; }
+
+private:
+  bool _isLAN = true;
+};
+
+// The players display ("RscDisplayMPPlayers"), least form: the display of
+// its resource, opened as a child.
+class DisplayMPPlayers : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayMPPlayers";
+  DisplayMPPlayers();
+};
+
+// The screen a dedicated server shows while it runs
+// ("RscDisplayDedicatedServer"): 102 opens the players display, 2 ends the
+// session (asking first while players are connected).
+class DisplayDedicatedServer : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayDedicatedServer";
+  static constexpr int32_t TerminateIDD = 228, ConditionsIDD = 229, ServerChildIDD = 118;
+  DisplayDedicatedServer();
+  // Updates the key hints, then the display's step.
+  void OnSimulate(EntityAI *vehicle) override;
+  // 2: ends with exit code 2 without connected players, else asks (idd
+  // 228); 102: the players display as the child; others nothing.
+  void OnButtonClicked(int32_t idc) override;
+  // After the child is let go: 118 closing with 1 ends the display with 2,
+  // with 2 shows the conditions box (idd 229), with 3 the no-session box;
+  // 228 or 229 closing with 1 end the display with 2.
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+};
+
+// A new dedicated server screen without a parent, as the options interface
+// the world keeps as its user display.
+Ref<AbstractOptionsUI> CreateDedicatedServerDisplay();
 
 // The multiplayer type choice ("RscDisplayMPType"): 101 and 102 the
 // matchmaking menu in mode 1 and 0, 103 the local-network browser with its

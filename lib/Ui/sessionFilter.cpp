@@ -96,19 +96,23 @@ int32_t FilterNumber(const ITextContainer *edit, int32_t previous) {
 
 } // namespace
 
+void AddGameTypeRows(CListBoxContainer &list) {
+  ParamEntryPtr classes = Pars().FindEntry("CfgMPGameTypes");
+  for (int i = 0; classes && classes->IsClass() && i < classes->GetEntryCount(); ++i) {
+    ParamEntryPtr type = classes->GetEntry(i);
+    if (!type || !type->IsClass()) continue;
+    ParamEntryPtr name = type->FindEntry("name");
+    const int row = list.AddString(name && !name->IsClass() && !name->IsArray() ? name->GetValue() : RString());
+    list.SetData(row, RString(type->GetName().Data()));
+  }
+}
+
 DisplaySessionFilter::DisplaySessionFilter(const SessionFilter &filter) : _filter(filter) {
   LoadDisplayResource(Resource);
 
   if (CListBoxContainer *types = FilterList(*this, IdcGameTypes)) {
     types->AddString(RString());
-    ParamEntryPtr classes = Pars().FindEntry("CfgMPGameTypes");
-    for (int i = 0; classes && classes->IsClass() && i < classes->GetEntryCount(); ++i) {
-      ParamEntryPtr type = classes->GetEntry(i);
-      if (!type || !type->IsClass()) continue;
-      ParamEntryPtr name = type->FindEntry("name");
-      const int row = types->AddString(name && !name->IsClass() && !name->IsArray() ? name->GetValue() : RString());
-      types->SetData(row, RString(type->GetName().Data()));
-    }
+    AddGameTypeRows(*types);
   }
 
   CListBoxContainer *full = FilterList(*this, IdcFullServers);

@@ -55,6 +55,12 @@ public:
   int32_t battleyeRequired = BattlEyeAny;
 };
 
+class CListBoxContainer;
+
+// Appends one row per class of "CfgMPGameTypes", in configuration order:
+// the class's "name" as the text, the class name as the data.
+void AddGameTypeRows(CListBoxContainer &list);
+
 // The filter display ("RscDisplayFilter"): edits 101 host name, 102 mission
 // name, 103-105 maximum ping and the fewest and most players; lists 106
 // (full servers) and 107 (passworded servers), each row 0 shown and row 1

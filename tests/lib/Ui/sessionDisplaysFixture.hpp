@@ -3,7 +3,8 @@
 // viewport, a player "Alpha" with a folder below a temporary documents
 // folder (so the profile is that player's file), and the global string
 // table holding the given rows ("KEY,text" lines). Everything comes back
-// at the end, in nested order.
+// at the end, in nested order. LobbyNetwork is a network manager that
+// serves a session's players, missions, votes and states.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,9 @@
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
@@ -24,6 +28,80 @@ inline std::string SessionEditClass(const char *name, int idc, const char *text 
   return std::string("class ") + name + " { type = 2; idc = " + std::to_string(idc) +
          "; x = 0.1; y = 0.1; w = 0.3; h = 0.04; sizeEx = 0.04; text = \"" + text + "\"; };";
 }
+
+// A network manager installed while it lives: with a session it has a
+// client and serves the identities, the server's missions and the votes
+// (when hasVotes is set); without one it answers as a manager without a
+// client. It counts the questions for the mission list.
+// A display's resource class with the idd and the controls' classes.
+inline std::string SessionDisplayClass(const char *name, int idd, const std::string &controls) {
+  return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
+         " }; };\n";
+}
+
+// A list box's class (type 5) at the height y.
+inline std::string SessionListClass(const char *name, int idc, float y = 0) {
+  return std::string("class ") + name + " { idc = " + std::to_string(idc) + "; type = 5; style = 0; x = 0; y = " +
+         std::to_string(y) + "; w = 0.3; h = 0.1; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; };";
+}
+
+// A static text's class (type 0) without a text.
+inline std::string SessionTextClass(const char *name, int idc) {
+  return std::string("class ") + name + " { type = 0; idc = " + std::to_string(idc) +
+         "; x = 0.5; y = 0.5; w = 0.1; h = 0.05; text = \"\"; };";
+}
+
+// The message box's resource: its text and the buttons of idc 1 and 2.
+inline const char *const SessionMsgBoxClass =
+    "class RscMsgBox { class Middle { class Text { type = 13; idc = 101; x = 0.3; y = 0.45; w = 0.4; h = 0.1;"
+    " size = 0.04; }; }; class Bottom { class B1 { type = 1; idc = 1; x = 0.3; y = 0.56; w = 0.15; h = 0.04;"
+    " text = \"OK\"; }; class B2 { type = 1; idc = 2; x = 0.5; y = 0.56; w = 0.15; h = 0.04; text = \"Cancel\";"
+    " }; }; };\n";
+
+class LobbyNetwork : public NetworkManager {
+public:
+  LobbyNetwork() : _previous(NetworkManager::SetInstance(this)) {}
+  ~LobbyNetwork() override { NetworkManager::SetInstance(_previous); }
+  NetworkClient *GetClient() const override { return session ? &client : nullptr; }
+  const AutoArray<PlayerIdentity> *GetIdentities() const override { return session ? &identities : nullptr; }
+  bool CanSelectMission() const override { return canSelect; }
+  bool CanVoteMission() const override { return canVote; }
+  int32_t GetServerState() const override { return serverState; }
+  int32_t GetSelectionTimeLeft() const override { return timeout; }
+  const AutoArray<MPMissionInfo> *GetMissionList() override {
+    ++missionListQuestions;
+    return session ? &missions : NetworkManager::GetMissionList();
+  }
+  const NetworkSimpleObject *GetVotingProgress() const override { return session && hasVotes ? &votes : nullptr; }
+
+  void AddPlayer(int32_t player, const char *name, int32_t clientState) {
+    PlayerIdentity identity;
+    identity.player = player, identity.name = RString(name), identity.clientState = clientState;
+    identities.Add(identity);
+  }
+  void AddMission(const char *name, const char *world, const char *gameType, const char *shown,
+                  int32_t minPlayers = 1, int32_t maxPlayers = 8) {
+    MPMissionInfo mission;
+    mission.name = RString(name), mission.world = RString(world), mission.gameType = RString(gameType);
+    mission.displayName = LocalizedString(RString(shown), LocalizedString::PlainText);
+    mission.minPlayers = minPlayers, mission.maxPlayers = maxPlayers;
+    missions.Add(mission);
+  }
+
+  bool session = true;
+  bool canSelect = false, canVote = false;
+  int32_t serverState = 0;
+  int32_t timeout = 2147483647;
+  bool hasVotes = false;
+  VotingMissionProgressMessage votes;
+  AutoArray<PlayerIdentity> identities;
+  AutoArray<MPMissionInfo> missions;
+  int missionListQuestions = 0;
+  mutable NetworkClient client;
+
+private:
+  NetworkManager *_previous;
+};
 
 class SessionDisplayTest : public UiTest {
 protected:

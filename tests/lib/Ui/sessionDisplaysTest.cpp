@@ -13,6 +13,7 @@
 
 namespace {
 
+using uitest::SessionDisplayClass;
 using uitest::SessionEditClass;
 
 // Counts the session ends it is asked for; installed while it lives.
@@ -27,31 +28,22 @@ private:
   NetworkManager *_previous;
 };
 
-std::string DisplayClass(const char *name, int idd, const std::string &controls) {
-  return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
-         " }; };\n";
-}
-
-const char *const MsgBoxClass =
-    "class RscMsgBox { class Middle { class Text { type = 13; idc = 101; x = 0.3; y = 0.45; w = 0.4; h = 0.1;"
-    " size = 0.04; }; }; class Bottom { class B1 { type = 1; idc = 1; x = 0.3; y = 0.56; w = 0.15; h = 0.04;"
-    " text = \"OK\"; }; }; };\n";
 
 class MultiplayerDisplays : public uitest::SessionDisplayTest {
 protected:
   void SetUp() override {
     SessionDisplayTest::SetUp();
     Strings("STR_MSG_MP_BAD_ADDRESS,The address is not complete\n");
-    Config(std::string(MsgBoxClass) +
-           DisplayClass("RscDisplayMPType", 30,
+    Config(std::string(uitest::SessionMsgBoxClass) +
+           SessionDisplayClass("RscDisplayMPType", 30,
                         "class Text { type = 0; idc = 105; x = 0; y = 0; w = 0.1; h = 0.1; text = \"t\"; };"
                         " class Page { type = 9; idc = 106; x = 0; y = 0.2; w = 0.5; h = 0.5; };") +
-           DisplayClass("RscDisplayLive", 31, "") + DisplayClass("RscDisplayMultiplayer", 32, "") +
-           DisplayClass("RscDisplayDedicatedServerSettings", 33, "") +
-           DisplayClass("RscDisplayIPAddress", 34,
+           SessionDisplayClass("RscDisplayLive", 31, "") + SessionDisplayClass("RscDisplayMultiplayer", 32, "") +
+           SessionDisplayClass("RscDisplayDedicatedServerSettings", 33, "") +
+           SessionDisplayClass("RscDisplayIPAddress", 34,
                         SessionEditClass("Address", 101, "typed") + SessionEditClass("Port", 102, "1")) +
-           DisplayClass("RscDisplayPort", 35, SessionEditClass("Port", 101)) +
-           DisplayClass("RscDisplayPassword", 36, SessionEditClass("Password", 101)));
+           SessionDisplayClass("RscDisplayPort", 35, SessionEditClass("Port", 101)) +
+           SessionDisplayClass("RscDisplayPassword", 36, SessionEditClass("Password", 101)));
   }
   SessionEndingNetwork network;
 };
@@ -189,7 +181,7 @@ TEST_F(MultiplayerDisplays, PortAndPasswordDisplays) {
   EXPECT_EQ(std::string(password->GetAddress().Data()), "10.0.0.1:2302");
   EXPECT_EQ(std::string(password->GetPassword().Data()), "secret %s");
 
-  Config(DisplayClass("RscDisplayPassword", 36, ""));
+  Config(SessionDisplayClass("RscDisplayPassword", 36, ""));
   Ref<DisplayPassword> bare = new DisplayPassword(RString("h"));
   EXPECT_EQ(std::string(bare->GetPassword().Data()), "");
 }
