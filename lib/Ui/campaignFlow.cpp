@@ -245,28 +245,43 @@ ParamEntryPtr CampaignFlowReachedEntry(const ParamEntryPtr &entries, bool awards
   return chosen;
 }
 
+// The scene of an award or penalty entry on the current world; "" when
+// it has none.
+RString CampaignFlowAwardPath(const ParamEntry &entry) {
+  const RString world = MissionSession().GetWorldName();
+  ParamEntryPtr scene = world.IsEmpty() ? ParamEntryPtr() : entry.FindEntry(world.Data());
+  return scene && !scene->IsClass() && !scene->IsArray() ? scene->GetValue() : RString("");
+}
+
+// The award display starts another mission, which replaces the campaign's
+// description: no reference into it may live while the display is made.
+void CampaignFlowPlayAwardScene(Display *display, const RString &path) {
+  CurrentCampaignHistory().campaignName = CurrentCampaign();
+  (void)SaveCurrentCampaignHistory();
+  if (display) display->SetChild(new DisplayAward(path));
+}
+
 } // namespace
 
 bool CheckAwardsAndPenalties(Display *display) {
-  const CampaignProgress &progress = CurrentCampaignProgress();
-  const ParamEntryPtr missionClass = CampaignFlowMission(progress.battle, progress.mission);
-  ParamEntryPtr noAward = missionClass ? missionClass->FindEntry("noAward") : ParamEntryPtr();
-  if (noAward && noAward->GetBool()) return false;
-  AIStatsCampaign &stats = GStats._campaign;
-  if (stats._score == stats._lastScore) return false;
-  const bool awards = stats._score > stats._lastScore;
-  const ParamEntryPtr entries = CampaignConfig().FindEntry(awards ? "Awards" : "Penalties");
-  const ParamEntryPtr chosen = CampaignFlowReachedEntry(entries, awards, awards ? stats._awards : stats._penalties);
-  if (!chosen) return false;
-  PlayAward(display, RString(chosen->GetName().Data()), *chosen);
+  RString path;
+  {
+    const CampaignProgress &progress = CurrentCampaignProgress();
+    const ParamEntryPtr missionClass = CampaignFlowMission(progress.battle, progress.mission);
+    ParamEntryPtr noAward = missionClass ? missionClass->FindEntry("noAward") : ParamEntryPtr();
+    if (noAward && noAward->GetBool()) return false;
+    AIStatsCampaign &stats = GStats._campaign;
+    if (stats._score == stats._lastScore) return false;
+    const bool awards = stats._score > stats._lastScore;
+    const ParamEntryPtr entries = CampaignConfig().FindEntry(awards ? "Awards" : "Penalties");
+    const ParamEntryPtr chosen = CampaignFlowReachedEntry(entries, awards, awards ? stats._awards : stats._penalties);
+    if (!chosen) return false;
+    path = CampaignFlowAwardPath(*chosen);
+  }
+  CampaignFlowPlayAwardScene(display, path);
   return true;
 }
 
 void PlayAward(Display *display, const RString & /*name*/, const ParamEntry &entry) {
-  CurrentCampaignHistory().campaignName = CurrentCampaign();
-  (void)SaveCurrentCampaignHistory();
-  const RString world = MissionSession().GetWorldName();
-  ParamEntryPtr scene = world.IsEmpty() ? ParamEntryPtr() : entry.FindEntry(world.Data());
-  const RString path = scene && !scene->IsClass() && !scene->IsArray() ? scene->GetValue() : RString("");
-  if (display) display->SetChild(new DisplayAward(path));
+  CampaignFlowPlayAwardScene(display, CampaignFlowAwardPath(entry));
 }

@@ -108,7 +108,7 @@ std::string SingleMissionMountedWorld(const std::string &folder) {
   return dot == std::string::npos ? std::string(NoWorldName) : text.substr(dot + 1);
 }
 
-// The level's name in the profile; its display name on the button.
+// The number of difficulty levels.
 int32_t SingleMissionLevelCount() { return Glob().config.diffNames.RowCount(); }
 
 } // namespace
@@ -391,8 +391,13 @@ void DisplaySingleMission::LoadDifficulty() {
 }
 
 void DisplaySingleMission::SaveDifficulty() {
+  const Config &config = Glob().config;
   if (_difficulty < 0 || _difficulty >= SingleMissionLevelCount()) return;
-  (void)SaveProfileText("difficulty", RString(Glob().config.diffNames.GetName(_difficulty).Data()));
+  // The level's name as its class gives it; the names' table keeps it in
+  // lower case.
+  RString name = _difficulty < config.diffSettings.Size() ? config.diffSettings[_difficulty].name : RString();
+  if (name.IsEmpty()) name = RString(config.diffNames.GetName(_difficulty).Data());
+  (void)SaveProfileText("difficulty", name);
 }
 
 void DisplaySingleMission::UpdateDifficultyText() {
