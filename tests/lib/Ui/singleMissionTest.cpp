@@ -113,6 +113,8 @@ protected:
     Write("missions/camp/stringtable.csv", "LANGUAGE,English\nSTR_DIR_NAME,Training\n");
     Write("missions/camp/c.Intro/mission.zxm", MissionFile());
     Write("missions/.hidden/x.Intro/mission.zxm", MissionFile());
+    // A packed file that is no bank: listed under its file name.
+    Write("missions/junk.Desert.pbo", "not a bank");
     Write("missions/lock.Intro/description.ext", "keys[] = {\"k1\", \"k2\"}; keysLimit = 2;");
     Write("missions/done.Intro/description.ext", "doneKeys[] = {\"K9\"};");
     Write("locked/overview.html", "locked");
@@ -186,14 +188,14 @@ private:
 TEST_F(SingleMissionTest, TheListShowsFoldersMissionsPackedAndLockedRowsInOrder) {
   Open();
   const std::vector<std::string> expected = {"Training...|camp|0", "a.Intro|a.Intro|2", "done.Intro|done.Intro|2",
-                                             "b.Desert|b.Desert|3", "Locked||4"};
+                                             "b.Desert|b.Desert|3", "junk.Desert|junk.Desert|3", "Locked||4"};
   EXPECT_EQ(Rows(), expected);
   EXPECT_EQ(Text(DisplaySingleMission::IDCTitle), "Single missions");
   EXPECT_EQ(List().GetCurSel(), 0);
   EXPECT_EQ(List().GetPicture(RowOf("done.Intro")), single->GetIconDone());
   EXPECT_EQ(List().GetPicture(RowOf("a.Intro")), single->GetIconNone());
   EXPECT_NE(single->GetIconDone(), single->GetIconNone());
-  const int locked = 4;
+  const int locked = 5;
   EXPECT_EQ(List().GetPicture(locked), single->GetIconLocked());
   EXPECT_EQ(List().GetFtColor(locked).Value(), 0x7FFF0000u);
   EXPECT_EQ(List().GetSelColor(locked).Value(), 0x7F00FF00u);
@@ -493,7 +495,7 @@ TEST_F(SingleMissionTest, ClosedChildrenContinueTheChain) {
     EXPECT_EQ(is, c.child);
     if (is == "none" && c.idd != DisplaySingleMission::IDDRestartQuestion &&
         c.idd != DisplaySingleMission::IDDDamagedFile)
-      EXPECT_EQ(List().GetSize(), 5) << "the list was loaded again";
+      EXPECT_EQ(List().GetSize(), 6) << "the list was loaded again";
   }
 }
 
