@@ -329,6 +329,21 @@ TEST_F(SingleMissionTest, TheDifficultyButtonWrapsAndIsSaved) {
   EXPECT_EQ(Text(DisplaySingleMission::IDCDifficulty), "Recruit level");
   EXPECT_NE(ProfileText().find("difficulty=\"Recruit\""), std::string::npos) << ProfileText();
   EXPECT_NE(ProfileText().find("activeKeys"), std::string::npos) << "the other keys stay";
+
+  // A profile that does not parse is not replaced by one of a single key.
+  Profile("class broken {");
+  single->OnButtonClicked(DisplaySingleMission::IDCDifficulty);
+  EXPECT_EQ(ProfileText(), "class broken {");
+}
+
+TEST_F(SingleMissionTest, AScriptRootStaysInsideTheMissionsFolder) {
+  Ref<Display> made = CreateMissionDisplay(nullptr, "camp");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(Str(dynamic_cast<DisplaySingleMission &>(*made).GetCurrentDir()), "camp\\");
+  for (const char *refused : {"..\\x", "c:\\x", "\\x", "/x", "camp\\..\\..\\x"})
+    EXPECT_FALSE(CreateMissionDisplay(nullptr, refused)) << refused;
+  Ref<Display> all = CreateDisplaySingleMission(nullptr);
+  EXPECT_EQ(Str(dynamic_cast<DisplaySingleMission &>(*all).GetBaseDir()), "");
 }
 
 TEST_F(SingleMissionTest, RestartAsksFirstAndPlayWithoutDifficultyOpensTheChoice) {
