@@ -1,9 +1,8 @@
 // A "Missions\" folder made from the input listed by the single mission
 // display, and the overview of each of its rows shown. The input holds up
 // to three parts separated by zero bytes: a mission folder's
-// "description.ext" (also the description inside nothing else), a
-// "stringtable.csv" (of the mission and of a subfolder) and the bytes of a
-// packed mission file. Afterwards the bank list holds nothing but the one
+// "description.ext", a "stringtable.csv" (of that mission and of a
+// subfolder) and the bytes of a packed mission file. Afterwards the bank list holds nothing but the one
 // mounted mission, and the folders' table "Temporary" is gone. Only the
 // target's own folder is touched.
 #include <cstdint>
