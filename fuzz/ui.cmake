@@ -64,6 +64,9 @@ ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEP
 # A mission folder's text and binary mission file and string table, and a
 # bank file, from the input: their display names read.
 ct_fuzz(ui_packed_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiPackedMissionFuzz.cpp DEPS Lib ct_test_support)
+# A missions folder of the input's description, string table and packed
+# mission listed by the single mission display, each row's overview shown.
+ct_fuzz(ui_single_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSingleMissionFuzz.cpp DEPS Lib ct_test_support)
 # A parameter file of the input started as a wizard mission, the calls
 # recorded.
 ct_fuzz(ui_par_file SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiParFileFuzz.cpp DEPS Lib ct_test_support)

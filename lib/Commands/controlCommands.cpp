@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "Es/Platform/paths.hpp"
 #include "lib/Commands/gameSharedOperations.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
@@ -17,6 +16,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/staticControls.hpp"
+#include "lib/Ui/singleMission.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -298,11 +298,10 @@ GameValue UIDisplayCreate(GameState *, const GameValue &parent, const GameValue 
 }
 GameValue UIDisplayMissionCreate(GameState *, const GameValue &parent, const GameValue &root) {
   Display *d = GetValueDisplay(parent);
-  const RString folder = root.GetString();
-  // The root comes from a script: a folder outside the data folders makes
-  // no display.
-  if (!d || !Platform::IsRelativeDataName(folder.Data() ? folder.Data() : "")) return CtlNoDisplay();
-  Ref<Display> child = new DisplaySingleMission(folder);
+  // The root comes from a script: a folder outside the missions folder
+  // makes no display.
+  Ref<Display> child = d ? CreateMissionDisplay(d, root.GetString()) : Ref<Display>();
+  if (!child) return CtlNoDisplay();
   d->SetChild(child);
   return GameValueExt(child.GetRef());
 }

@@ -2,6 +2,7 @@
 // choice of the next mission when one ends.
 #include "lib/Ui/campaignFlow.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -211,4 +212,76 @@ bool ContinueCampaign(Display *display) {
   if (!StartCampaignMission(display, newBattle))
     (void)StartMissionAfterIntro(display, MissionExitCode::Cancel, false, false);
   return true;
+}
+
+// ---- awards and penalties ----
+
+namespace {
+
+// The entries of the class that the score has reached ("limit" at most
+// the score for awards, at least it for penalties) and that were not given
+// yet: each is recorded as given, and the one of the highest (awards) or
+// lowest (penalties) limit is answered, the first of equal ones; null for
+// none.
+ParamEntryPtr CampaignFlowReachedEntry(const ParamEntryPtr &entries, bool awards, AutoArray<RString> &given) {
+  if (!entries || !entries->IsClass()) return ParamEntryPtr();
+  const float score = GStats._campaign._score;
+  ParamEntryPtr chosen;
+  float chosenLimit = 0;
+  for (int i = 0; i < entries->GetEntryCount(); ++i) {
+    ParamEntryPtr entry = entries->GetEntry(i);
+    if (!entry || !entry->IsClass()) continue;
+    ParamEntryPtr limitEntry = entry->FindEntry("limit");
+    if (!limitEntry || limitEntry->IsClass() || limitEntry->IsArray()) continue;
+    const float limit = limitEntry->GetFloat();
+    if (awards ? limit > score : limit < score) continue;
+    const RString name(entry->GetName().Data());
+    bool done = false;
+    for (int k = 0; k < given.Size() && !done; ++k) done = strcmp(CampaignFlowTextOf(given[k]), name.Data()) == 0;
+    if (done) continue;
+    given.Add(name);
+    if (!chosen || (awards ? limit > chosenLimit : limit < chosenLimit)) chosen = entry, chosenLimit = limit;
+  }
+  return chosen;
+}
+
+// The scene of an award or penalty entry on the current world; "" when
+// it has none.
+RString CampaignFlowAwardPath(const ParamEntry &entry) {
+  const RString world = MissionSession().GetWorldName();
+  ParamEntryPtr scene = world.IsEmpty() ? ParamEntryPtr() : entry.FindEntry(world.Data());
+  return scene && !scene->IsClass() && !scene->IsArray() ? scene->GetValue() : RString("");
+}
+
+// The award display starts another mission, which replaces the campaign's
+// description: no reference into it may live while the display is made.
+void CampaignFlowPlayAwardScene(Display *display, const RString &path) {
+  CurrentCampaignHistory().campaignName = CurrentCampaign();
+  (void)SaveCurrentCampaignHistory();
+  if (display) display->SetChild(new DisplayAward(path));
+}
+
+} // namespace
+
+bool CheckAwardsAndPenalties(Display *display) {
+  RString path;
+  {
+    const CampaignProgress &progress = CurrentCampaignProgress();
+    const ParamEntryPtr missionClass = CampaignFlowMission(progress.battle, progress.mission);
+    ParamEntryPtr noAward = missionClass ? missionClass->FindEntry("noAward") : ParamEntryPtr();
+    if (noAward && noAward->GetBool()) return false;
+    AIStatsCampaign &stats = GStats._campaign;
+    if (stats._score == stats._lastScore) return false;
+    const bool awards = stats._score > stats._lastScore;
+    const ParamEntryPtr entries = CampaignConfig().FindEntry(awards ? "Awards" : "Penalties");
+    const ParamEntryPtr chosen = CampaignFlowReachedEntry(entries, awards, awards ? stats._awards : stats._penalties);
+    if (!chosen) return false;
+    path = CampaignFlowAwardPath(*chosen);
+  }
+  CampaignFlowPlayAwardScene(display, path);
+  return true;
+}
+
+void PlayAward(Display *display, const RString & /*name*/, const ParamEntry &entry) {
+  CampaignFlowPlayAwardScene(display, CampaignFlowAwardPath(entry));
 }

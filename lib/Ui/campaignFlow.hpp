@@ -15,6 +15,7 @@
 #include "Es/Strings/rString.hpp"
 
 class Display;
+class ParamEntry;
 
 // The description key of an end mode: 2 "lost", 3..8 "end1".."end6";
 // null for the others.
@@ -33,3 +34,15 @@ void CampaignMissionEnded(int32_t endMode);
 // Moves to the next battle and mission; false (and no campaign) when the
 // campaign ended or its structure is broken.
 bool ContinueCampaign(Display *display);
+
+// ---- awards and penalties between campaign missions ----
+
+// After a campaign mission's outro: when the campaign score rose (fell)
+// past award (penalty) limits not given yet, every such entry is recorded
+// as given and the one of the highest (lowest) limit plays on the display;
+// true when a scene was opened. Nothing for a mission with "noAward".
+bool CheckAwardsAndPenalties(Display *display);
+// Records the history's campaign, saves it, and opens the award display
+// with the entry's mission path for the current world ("" when the entry
+// has none).
+void PlayAward(Display *display, const RString &name, const ParamEntry &entry);

@@ -36,13 +36,14 @@ void Display::CreateMsgBox(int32_t flags, RString text, int32_t idd, bool struct
 
 void Display::SetMsgBox(ControlsContainer *box) { _msgBox = dynamic_cast<MsgBox *>(box); }
 
-void Display::LoadGameOrReport(int kind) {
+int Display::LoadGameOrReport(int kind) {
   // The result a cancelled load gives, which needs no notice.
   constexpr int CancelledLoad = 11;
   const int result = GWorld ? GWorld->LoadGameType(kind, false) : World::NoSaveResult;
-  if (result == 0 || result == CancelledLoad) return;
+  if (result == 0 || result == CancelledLoad) return result;
   const RString folder = GetSaveDirectory(), file = GetSaveFileName(kind);
   (void)CreateUserFileErrorMsg(*this, UserFileInfo{folder, file, folder + file}, true);
+  return result;
 }
 
 const Display *Display::GetTop() const {

@@ -22,29 +22,6 @@ namespace {
 
 std::string ServerText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
-// The texts of the buttons may come from a string table: the resume text
-// is filled with five integers only when it asks for at most five
-// integers.
-bool IsResumeTimeFormat(const char *format) {
-  char letters[5];
-  const int used = FormatConversions(format, letters, 5);
-  if (used < 0 || used > 5) return false;
-  return std::all_of(letters, letters + used, [](char c) { return c == 'd' || c == 'i'; });
-}
-
-// The local date and time of the file's last write in the format (month,
-// day, year, hour, minute); the format as it stands when it asks for
-// anything else or the time cannot be read.
-RString FormatResumeSaveTime(const RString &format, const std::string &file) {
-  const char *text = format.Data() ? format.Data() : "";
-  Platform::FileInfo info;
-  Platform::CalendarTime local{};
-  if (!IsResumeTimeFormat(text) || !Platform::GetFileInfo(file, info) ||
-      !Platform::FileTimeToLocalCalendar(info.times.lastWrite, local))
-    return format;
-  return FormatString(text, local.month, local.day, local.year, local.hour, local.minute);
-}
-
 } // namespace
 
 DisplayServer::DisplayServer() {
@@ -142,7 +119,7 @@ RString DisplayServer::SaveFolderOf(const ServerMissionRecord &record, const RSt
 void DisplayServer::ShowButtons(bool resume, const RString &saveFile) {
   IControl *play = GetCtrl(IDCPlay);
   if (ITextContainer *text = GetTextContainer(play))
-    text->SetText(resume ? FormatResumeSaveTime(LocalizeStringByName("STR_SINGLE_RESUME"), ServerText(saveFile))
+    text->SetText(resume ? FormatResumeSaveTime(LocalizeStringByName("STR_SINGLE_RESUME"), saveFile)
                          : LocalizeStringByName("STR_SINGLE_PLAY"));
   if (auto *control = dynamic_cast<Control *>(play)) control->ShowCtrl(true);
   IControl *restart = GetCtrl(IDCRestart);

@@ -113,12 +113,12 @@ void MissionStartBackground() {
   PlayWorldCutscene(MissionSession().GetWorldName(), true);
 }
 
-void MissionStartResetInterface() {
+} // namespace
+
+void ResetMissionInterface() {
   GMissionTemplate().Clear();
   if (auto *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr) ui->ResetAll();
 }
-
-} // namespace
 
 // ---- the world's set-up ----
 
@@ -168,7 +168,7 @@ bool StartMissionAfterIntro(Display *display, int32_t exitCode, bool force, bool
     MissionStartBackground();
     return false;
   }
-  MissionStartResetInterface();
+  ResetMissionInterface();
   const bool loaded = ParseMission(false, true, true);
   if (!loaded || (!force && GMissionTemplate().groups.Size() == 0)) {
     if (IsCampaignBattle()) {
@@ -215,9 +215,11 @@ bool AfterMission(Display *display, int32_t exitCode, bool debriefing) {
 }
 
 bool AfterOutro(Display *display, int32_t exitCode) {
-  // The award scenes between campaign missions are not played yet; the
-  // campaign goes on with its next mission.
-  if (exitCode != MissionExitCode::Abort && IsCampaignBattle() && ContinueCampaign(display)) return true;
+  // An award scene comes first; the campaign goes on with its next mission
+  // when that scene closes.
+  if (exitCode != MissionExitCode::Abort && IsCampaignBattle() &&
+      (CheckAwardsAndPenalties(display) || ContinueCampaign(display)))
+    return true;
   MissionStartBackground();
   return false;
 }
@@ -292,7 +294,7 @@ void StartRequestedMission(Display *display, const RString &campaign, const RStr
   const RString name(path.substr(slash + 1, dot - slash - 1).c_str());
   const RString world(path.substr(dot + 1).c_str());
 
-  MissionStartResetInterface();
+  ResetMissionInterface();
   CampaignProgress &progress = CurrentCampaignProgress();
   progress.campaign = progress.battle = progress.mission = RString();
 
@@ -311,14 +313,18 @@ void StartRequestedMission(Display *display, const RString &campaign, const RStr
     MissionSession().SetMissionSaveName(name);
   }
   MissionStartResetStatistics();
+  (void)StartCurrentMission(display, skipBriefing);
+}
 
+bool StartCurrentMission(Display *display, bool skipBriefing) {
+  if (!display) return false;
   if (StartMissionScript(World::GModeArcade)) {
     if (MissionStartShowsBriefing(skipBriefing)) display->SetChild(new DisplayGetReady());
     else MissionStartOpenMission(display, 1);
-    return;
+    return true;
   }
-  if (skipBriefing) (void)StartMissionAfterIntro(display, MissionExitCode::Cancel, true, true);
-  else (void)MissionStartIntroOrMission(display);
+  if (skipBriefing) return StartMissionAfterIntro(display, MissionExitCode::Cancel, true, true);
+  return MissionStartIntroOrMission(display);
 }
 
 bool StartUserMissionByName(Display *display, const RString &name) {

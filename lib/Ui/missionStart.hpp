@@ -99,6 +99,12 @@ void ClearMissionAndReloadWorld();
 // The script command "playMission": campaign (a name below "Campaigns\")
 // or none, and a mission path "folder\mission.world".
 void StartRequestedMission(Display *display, const RString &campaign, const RString &mission, bool skipBriefing);
+// Starts the current mission on the display: from its "mission.zxf"
+// (then the briefing, else the mission display), else its intro, else the
+// mission itself; false when nothing opened.
+bool StartCurrentMission(Display *display, bool skipBriefing);
+// The mission template is cleared and the in-game interface reset.
+void ResetMissionInterface();
 // The user's "missions\" + name + ".par"; false when the file is missing.
 bool StartUserMissionByName(Display *display, const RString &name);
 bool StartMissionFromParFileOnDisplay(Display *display, const RString &path);

@@ -205,6 +205,19 @@ void ReadBriefingName(LocalizedString &out, const RString &path, bool isFolder) 
   if (name) out = MakeLocalizedString(*name);
 }
 
+bool ReadMissionDescription(ParamFile &out, const RString &folder) {
+  const std::string path = PackedText(folder) + "description.ext";
+  if (!QIFStreamB::FileExist(path.c_str())) return false;
+  PlainEvaluatorScope plain;
+  return out.Parse(path.c_str()) == LSOK;
+}
+
+bool ReadMissionDescription(ParamFile &out, QFBank &bank) {
+  if (!bank.FileExists("description.ext")) return false;
+  PlainEvaluatorScope plain;
+  return out.ParseFromBank(bank, "description.ext") == LSOK;
+}
+
 void ReadMissionDisplayName(LocalizedString &out, const RString &path) {
   const bool isFolder = !QIFStream::FileExists((PackedText(path) + ".pbo").c_str());
   ReadBriefingName(out, path, isFolder);

@@ -16,6 +16,9 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkUtilities.hpp"
 
+class ParamFile;
+class QFBank;
+
 // The bank prefixes of the mounted single-player and multiplayer missions
 // (each followed by the world and '\').
 inline constexpr const char *SinglePlayerMountPrefix = "missions\\__cur_sp.";
@@ -50,6 +53,11 @@ void StartMissionFromParFile(const RString &parFile, const RString &displayName,
 // text), else the path's last component as plain text. The mission's
 // "stringtable.csv" is loaded as the table "Temporary" meanwhile.
 void ReadBriefingName(LocalizedString &out, const RString &path, bool isFolder);
+// The "description.ext" of a mission folder (ending in '\') or of a packed
+// mission's open bank, parsed with the plain evaluator: no expression of it
+// runs. False when it is missing or does not parse (what was read stays).
+bool ReadMissionDescription(ParamFile &out, const RString &folder);
+bool ReadMissionDescription(ParamFile &out, QFBank &bank);
 // ReadBriefingName of a folder, or of a bank where path + ".pbo" exists.
 void ReadMissionDisplayName(LocalizedString &out, const RString &path);
 // The briefing name of the folder (ending in '\') with a key of its own

@@ -1,12 +1,15 @@
 #include "lib/Ui/savedGames.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -32,6 +35,16 @@ bool SavesWriteTimeOf(const std::string &path, uint64_t &time) {
   return true;
 }
 
+// The texts of the buttons may come from a string table: the resume text
+// is filled with five integers only when it asks for at most five
+// integers.
+bool SavesIsResumeTimeFormat(const char *format) {
+  char letters[5];
+  const int used = FormatConversions(format, letters, 5);
+  if (used < 0 || used > 5) return false;
+  return std::all_of(letters, letters + used, [](char c) { return c == 'd' || c == 'i'; });
+}
+
 } // namespace savedgames
 
 using namespace savedgames;
@@ -42,6 +55,16 @@ RString GetSaveKindName(int kind) {
     return RString();
   }
   return RString((std::string(SavesKindNames[kind]) + SavesText(GetSaveGameExtension())).c_str());
+}
+
+RString FormatResumeSaveTime(const RString &format, const RString &file) {
+  const char *text = format.Data() ? format.Data() : "";
+  Platform::FileInfo info;
+  Platform::CalendarTime local{};
+  if (!SavesIsResumeTimeFormat(text) || !Platform::GetFileInfo(SavesText(file), info) ||
+      !Platform::FileTimeToLocalCalendar(info.times.lastWrite, local))
+    return format;
+  return FormatString(text, local.month, local.day, local.year, local.hour, local.minute);
 }
 
 RString GetSaveFileName(int kind) { return GetSaveKindName(kind); }

@@ -28,6 +28,11 @@ RString GetSaveFileName(int kind);
 // the one whose file is strictly newer than those before it in that order
 // (equal times keep the earlier kind); -1 when there is none.
 int FindResumeSave(const RString &folder);
+// The format (a text of a string table) filled with the local date and
+// time of the file's last write: month, day, year, hour and minute. The
+// format as it stands when it asks for anything but at most five integers
+// or the time cannot be read.
+RString FormatResumeSaveTime(const RString &format, const RString &file);
 // Deletes in the save folder every kind's save without and with the prefix
 // "mp", every kind's roles file and "weapons.cfg", then tells the network
 // manager that no save kind is current (ClearSaveType with -1). True when

@@ -864,8 +864,8 @@ public:
   // The world loads the save of the kind (LoadGameType); results 0
   // (loaded) and 11 show nothing, any other opens the damaged-file message
   // box on the display, naming the save folder, the kind's file name and
-  // their join.
-  void LoadGameOrReport(int kind);
+  // their join. Answers the load's result.
+  int LoadGameOrReport(int kind);
   void DestroyMsgBox() override { _msgBox = Ref<MsgBox>(); }
   // Lets the child go.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override { SetChild(nullptr); }
@@ -1169,18 +1169,6 @@ private:
   std::vector<RString> _hintsC;
   int32_t _value = 0;
   bool _initialise = false;
-};
-
-// The single-mission display, in the least form: a display that records
-// the root folder its missions are listed from; its parent takes it as its
-// child. Nothing is drawn.
-class DisplaySingleMission : public Display {
-public:
-  explicit DisplaySingleMission(const RString &root) : _root(root) {}
-  const RString &GetRoot() const { return _root; }
-
-private:
-  RString _root;
 };
 
 // The confirmed-hint display, in the least form: the title and the

@@ -5,6 +5,7 @@
 #include "El/Common/gameDirs.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
@@ -166,6 +167,18 @@ void SaveLastCampaignMission() {
   ParamFile &file = profile.File();
   file.Add(RStringB("lastCampaignMission"), last);
   if (file.SaveToOwnName() != LSOK) LogReportLine("Cannot save the user profile %s", file.GetName().Data());
+}
+
+bool SaveProfileText(const char *key, const RString &value) {
+  const RString path = GetCurrentUserParamsPath();
+  if (path.IsEmpty()) return false;
+  ProfileFile profile;
+  if (!profile.Parsed() && QIFStreamB::FileExist(path.Data())) return false;
+  ParamFile &file = profile.File();
+  file.Add(RStringB(key), value);
+  if (file.SaveToOwnName() == LSOK) return true;
+  LogReportLine("Cannot save the user profile %s", file.GetName().Data());
+  return false;
 }
 
 void SetPlayerName(const RString &name) {

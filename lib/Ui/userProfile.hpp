@@ -52,6 +52,11 @@ void ReloadUserDifficulty();
 // Writes "lastCampaignMission" (the mission's display name, localized, or
 // mission.world) into the profile; nothing when it cannot be parsed.
 void SaveLastCampaignMission();
+// Writes the text as the key of the current profile and saves the whole
+// file (a profile not made yet is created). A profile that exists but does
+// not parse is left as it is, so that its other keys are not lost; false
+// then, without a current player or when the file cannot be written.
+bool SaveProfileText(const char *key, const RString &value);
 // Makes the name current and tells the mission folders that it changed.
 void SetPlayerName(const RString &name);
 // Writes the player name into the registry value "Player Name" (skipped

@@ -1203,6 +1203,9 @@ public:
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;
+  // The debug request the menus act on (8: the mission list shows locked
+  // missions too); 0 for none. The display that acts on it clears it.
+  int32_t _debugRequest = 0;
   // The ends of a mission by name (compared ignoring case): "CONTINUE" 0
   // while it runs, "KILLED" 1, "LOSER" 2, "END1" 3 to "END6" 8; end row -1.
   static const EnumNameEntry *EndMissionNames();

@@ -13,6 +13,7 @@
 #include "lib/Commands/gameCommandTables.hpp"
 #include "lib/Commands/gameDialogCommands.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
+#include "lib/Ui/singleMission.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Commands/listBoxCommands.hpp"
