@@ -66,3 +66,10 @@ ct_fuzz(voice_integrity_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/voiceIntegri
 # mods, deletions, identities with squads of arbitrary names and frames; the
 # names stay unique and no custom file lies outside the temporary folder.
 ct_fuzz(network_server_players SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkServerPlayersFuzz.cpp DEPS Lib ct_test_support)
+# Received blocks of arbitrary bytes, single messages and bundles, through
+# the client's receive callback over a client that holds the server's
+# formats, during the transport's pump and directly.
+ct_fuzz(network_client_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientMessagesFuzz.cpp DEPS Lib ct_test_support)
+# The client through random server states, forced and own client states,
+# session ends and frames; its state stays within 0..12.
+ct_fuzz(network_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientStatesFuzz.cpp DEPS Lib ct_test_support)

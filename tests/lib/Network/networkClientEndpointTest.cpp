@@ -79,20 +79,6 @@ public:
   int32_t nextHandle = 100;
 };
 
-// Hands a client the server's formats the way a server sends them when the
-// player joins.
-class PairFormatFeeder : public NetworkComponent {
-public:
-  explicit PairFormatFeeder(NetworkReceivedFormats &formats) : _formats(formats) {}
-  int32_t SendNetworkMessage(int32_t, NetworkMessage *message, int32_t, int32_t) override {
-    _formats.Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-    return 1;
-  }
-
-private:
-  NetworkReceivedFormats &_formats;
-};
-
 // A manager that records the chat lines it is asked to send.
 class PairChatManager : public NetworkManager {
 public:
@@ -133,8 +119,7 @@ protected:
     identity.player = player;
     identity.name = "Tester";
     client->GetIdentities().Add(identity);
-    PairFormatFeeder feeder(client->GetServerFormats());
-    EXPECT_EQ(SendFormatsToPlayer(feeder, player, 0), NMTN - 4);
+    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
     return client;
   }
   static std::vector<int32_t> QueuedClientStates(NetworkClientEndpoint &client) {

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/sessionTransports.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 
@@ -239,6 +240,24 @@ inline bool PairClientTransport::Send(const uint8_t *data, int32_t size, uint32_
   _unreported.push_back(messageId);
   if (_pair) _pair->ClientSent(*this, data, size);
   return true;
+}
+
+// Hands the client the server's formats of the types from 4 on, the way a
+// server sends them to a joining player; the number handed over.
+inline int ReceiveServerFormats(NetworkClientEndpoint &client) {
+  class Feeder : public NetworkComponent {
+  public:
+    explicit Feeder(NetworkReceivedFormats &formats) : _formats(formats) {}
+    int32_t SendNetworkMessage(int32_t, NetworkMessage *message, int32_t, int32_t) override {
+      _formats.Receive(static_cast<NetworkMessageMsgFormat &>(*message));
+      return 1;
+    }
+
+  private:
+    NetworkReceivedFormats &_formats;
+  };
+  Feeder feeder(client.GetServerFormats());
+  return SendFormatsToPlayer(feeder, client.GetPlayer(), 0);
 }
 
 } // namespace clienttest
