@@ -49,6 +49,13 @@ RString ClientSessionEndText(int32_t reason, const RString &kickReason) {
 }
 
 bool ClientJoinProgress() { return true; }
+
+// The session's temporary folder is named after the port.
+void ClientNameSessionFolder(int32_t port) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Tmp%d", port);
+  SetNetworkTmpName(RString(name));
+}
 } // namespace
 
 void NetworkClientEndpoint::SetOnScreenDiagnostics(bool on) { GClientOnScreenDiagnostics = on; }
@@ -119,9 +126,7 @@ bool NetworkClientEndpoint::ConnectToServer(const RString &address, const RStrin
     return false;
   }
   InitVoice(false);
-  char name[32];
-  std::snprintf(name, sizeof name, "Tmp%d", port);
-  SetNetworkTmpName(RString(name));
+  ClientNameSessionFolder(port);
   return true;
 }
 
@@ -132,9 +137,7 @@ bool NetworkClientEndpoint::ConnectBotClient() {
   SetOwnPlayer(2);
   _connectResult = 0;
   InitVoice(true);
-  char name[32];
-  std::snprintf(name, sizeof name, "Tmp%d", port);
-  SetNetworkTmpName(RString(name));
+  ClientNameSessionFolder(port);
   return true;
 }
 
