@@ -387,7 +387,14 @@ TEST_F(NetworkClientEndpointTest, SessionEndShowsWhyAndDisconnects) {
   QIStrStream table(csv.data(), uint32_t(csv.size()));
   LoadIntoStringtable("Global", table, 0.0f, true, false);
   World world;
-  World *previousWorld = GWorld;
+  // Put back also when a check below stops the test.
+  struct WorldGuard {
+    World *previous = GWorld;
+    ~WorldGuard() {
+      GWorld = previous;
+      UnloadStringtable("Global");
+    }
+  } guard;
   GWorld = &world;
   struct Case {
     int32_t reason;
@@ -416,8 +423,6 @@ TEST_F(NetworkClientEndpointTest, SessionEndShowsWhyAndDisconnects) {
     EXPECT_EQ(pair.goneReportPumps, 0) << "no send reports in the frame the session ended";
     EXPECT_NE(std::find(pair.goneCalls.begin(), pair.goneCalls.end(), "close session"), pair.goneCalls.end());
   }
-  GWorld = previousWorld;
-  UnloadStringtable("Global");
 }
 
 TEST_F(NetworkClientEndpointTest, SessionEndIsIgnoredByTheBotAndAfterServerStateNone) {
