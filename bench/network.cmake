@@ -29,3 +29,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(network_server_update_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkServerUpdateBench.cpp DEPS Lib ct_test_support)
 endif()
+# OnUpdate of a client with 64 identities and no traffic over the tests'
+# in-process transport pair.
+if(TARGET ct_test_support)
+  ct_bench(network_client_update_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkClientUpdateBench.cpp DEPS Lib ct_test_support)
+endif()

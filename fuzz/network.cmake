@@ -71,3 +71,10 @@ ct_fuzz(network_server_players SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkServerP
 # the input as a wanted list of a check with three files keeps only indices
 # of the list, each once.
 ct_fuzz(custom_files SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFilesFuzz.cpp DEPS Lib ct_test_support)
+# Received blocks of arbitrary bytes, single messages and bundles, through
+# the client's receive callback over a client that holds the server's
+# formats, during the transport's pump and directly.
+ct_fuzz(network_client_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientMessagesFuzz.cpp DEPS Lib ct_test_support)
+# The client through random server states, forced and own client states,
+# session ends and frames; its state stays within 0..12.
+ct_fuzz(network_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientStatesFuzz.cpp DEPS Lib ct_test_support)

@@ -1,8 +1,10 @@
 #pragma once
-// The multiplayer client endpoint as far as the game reaches it: the
-// players, roles and connection measures of its component, the map of
-// public-variable handlers that scripts register, and its list of network
-// objects restored from a saved game. When another machine publishes a
+// The multiplayer client as far as the game reaches it: the players, roles
+// and connection measures of its component, the map of public-variable
+// handlers that scripts register, its list of network objects restored from
+// a saved game, and the session values the manager answers from it (the
+// defaults here; the session endpoint, NetworkClientEndpoint, gives the
+// real ones). When another machine publishes a
 // variable, the client runs the handler stored under the variable's name;
 // the map keeps one CODE value per name.
 #include <map>
@@ -36,6 +38,37 @@ public:
   // The handler stored under the name (without case); null when none.
   const GameValue *FindPublicVariableEventHandler(const RString &name) const;
   int GetPublicVariableEventHandlerCount() const { return int(_publicVariableHandlers.size()); }
+  void ClearPublicVariableEventHandlers() { _publicVariableHandlers.clear(); }
+
+  // ---- the session as the manager reads it ----
+  // The client's and the server's session state as the client knows them.
+  virtual int32_t GetClientState() const { return 0; }
+  virtual void SetClientState(int32_t state) {}
+  virtual int32_t GetServerState() const { return 0; }
+  // The own player id and the creator part of the ids of new objects.
+  virtual int32_t GetPlayer() const { return 0; }
+  virtual int32_t GetCreatorId() const { return 0; }
+  // The server's session time and the mission's estimated end in it (ms).
+  virtual int32_t GetServerTime() const { return 0; }
+  virtual int32_t GetEstimatedEndServerTime() const { return 0; }
+  // Milliseconds since the client's time base; the game clock set to it.
+  virtual int32_t GetClientTime() const { return 0; }
+  virtual void SyncClock() {}
+  // The share of the mission's items loaded; false while it is not known.
+  virtual bool GetLoadProgress(float &progress) const { return false; }
+  // The progress pair of the server's work.
+  virtual void ResetServerProgress() {}
+  virtual void GetServerProgress(float &first, float &second) const { first = 1.0f, second = 0.0f; }
+  virtual bool IsUpdateLate() const { return false; }
+  // The estimated end of the mission (game time, ms); -2147483647 for none.
+  virtual int32_t GetEstimatedEndTime() const { return -2147483647; }
+  // The own player's name; empty when the client knows none (the manager
+  // then answers the profile's).
+  virtual RString GetOwnPlayerName() const { return RString(); }
+  // The client transport's counter; 0 without one.
+  virtual int32_t GetTransportCounter() const { return 0; }
+  // The flags the chat senders add to NMFGuaranteed.
+  virtual int32_t GetChatSendFlag() const { return 2; }
 
   // The network objects restored from a saved game that have a network
   // identity, in the order they were restored (null is not taken).

@@ -395,7 +395,10 @@ int32_t NetworkManager::GetPlayerLimitStep(int32_t step) const {
   return _server ? _server->GetPlayerLimitStep(step) : 1;
 }
 
-int32_t NetworkManager::GetTransportCounter() const { return _server ? _server->GetTransportCounter() : 0; }
+int32_t NetworkManager::GetTransportCounter() const {
+  const NetworkClient *client = GetClient();
+  return (_server ? _server->GetTransportCounter() : 0) + (client ? client->GetTransportCounter() : 0);
+}
 
 void NetworkManager::SetServerState(int32_t state) {
   if (_server) _server->SetServerState(state);
@@ -478,17 +481,87 @@ const AutoArray<MPMissionInfo> *NetworkManager::GetMissionList() {
   return nullptr;
 }
 
-RString NetworkManager::GetOwnPlayerName() const { return GetUserProfileName(); }
+int32_t NetworkManager::GetClientState() const {
+  return GetClient() ? GetClient()->GetClientState() : 0;
+}
+
+int32_t NetworkManager::GetServerState() const {
+  return GetClient() ? GetClient()->GetServerState() : 0;
+}
+
+int32_t NetworkManager::GetPlayer() const {
+  return GetClient() ? GetClient()->GetPlayer() : 0;
+}
+
+int32_t NetworkManager::GetServerTime() const {
+  return GetClient() ? GetClient()->GetServerTime() : 0;
+}
+
+int32_t NetworkManager::GetEstimatedEndServerTime() const {
+  return GetClient() ? GetClient()->GetEstimatedEndServerTime() : 0;
+}
+
+void NetworkManager::ResetServerProgress() {
+  if (GetClient()) GetClient()->ResetServerProgress();
+}
+
+void NetworkManager::GetServerProgress(float &first, float &second) const {
+  first = 1.0f, second = 0.0f;
+    if (GetClient()) GetClient()->GetServerProgress(first, second);
+}
+
+void NetworkManager::SetClientState(int32_t state) {
+  if (GetClient()) GetClient()->SetClientState(state);
+}
+
+bool NetworkManager::GetLoadProgress(float &progress) const {
+  return GetClient() && GetClient()->GetLoadProgress(progress);
+}
+
+void NetworkManager::SyncClock() {
+  if (GetClient()) GetClient()->SyncClock();
+}
+
+int32_t NetworkManager::GetClientTime() const {
+  return GetClient() ? GetClient()->GetClientTime() : 0;
+}
+
+int32_t NetworkManager::GetCreatorId() const {
+  return GetClient() ? GetClient()->GetCreatorId() : 0;
+}
+
+int32_t NetworkManager::GetEstimatedEndTime() const {
+  return GetClient() ? GetClient()->GetEstimatedEndTime() : NoEstimatedEnd;
+}
+
+bool NetworkManager::IsUpdateLate() const {
+  return GetClient() && GetClient()->IsUpdateLate();
+}
+
+RString NetworkManager::GetOwnPlayerName() const {
+  const NetworkClient *client = GetClient();
+  const RString name = client ? client->GetOwnPlayerName() : RString();
+  return name.GetLength() > 0 ? name : GetUserProfileName();
+}
 
 RString GetLocalPlayerName() { return NetworkManager::GetInstance().GetOwnPlayerName(); }
 
 // ---- the outside components this system does not have ----
 
-ClientSessionTransport *CreateClientSessionTransport() { return nullptr; }
-
 namespace {
 ServerSessionTransportFactory GServerTransportFactory = nullptr;
+ClientSessionTransportFactory GClientTransportFactory = nullptr;
 } // namespace
+
+ClientSessionTransportFactory SetClientSessionTransportFactory(ClientSessionTransportFactory factory) {
+  ClientSessionTransportFactory previous = GClientTransportFactory;
+  GClientTransportFactory = factory;
+  return previous;
+}
+
+ClientSessionTransport *CreateClientSessionTransport(const ParamFile &config) {
+  return GClientTransportFactory ? GClientTransportFactory(config) : nullptr;
+}
 
 ServerSessionTransportFactory SetServerSessionTransportFactory(ServerSessionTransportFactory factory) {
   ServerSessionTransportFactory previous = GServerTransportFactory;

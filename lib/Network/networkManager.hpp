@@ -236,22 +236,22 @@ public:
   // Tells the server that the data of the named bank do not match.
   void HackedData(const RString &bankName) override {}
   // The client's session state and mode; 0 without a client.
-  int32_t GetClientState() const override { return 0; }
+  int32_t GetClientState() const override;
   // The server's session state; 0 without a server component.
-  int32_t GetServerState() const override { return 0; }
+  int32_t GetServerState() const override;
   virtual int32_t GetMode() const { return 0; }
   // The local player's id in the session; 0 without a client.
-  int32_t GetPlayer() const override { return 0; }
+  int32_t GetPlayer() const override;
   // The time on the server since the session started and the server's
   // estimate of the mission end, both in ms; 0 without a client.
-  int32_t GetServerTime() const override { return 0; }
+  int32_t GetServerTime() const override;
   // The local real time at which the network mission started: year, month
   // (1..12), day, hour, minute and second; all 0 while none started.
   struct RealTime {
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   };
   virtual RealTime GetMissionStartTime() const { return RealTime(); }
-  int32_t GetEstimatedEndServerTime() const override { return 0; }
+  int32_t GetEstimatedEndServerTime() const override;
   // The estimated end of the mission (game time in ms), passed on to the
   // session; NoEstimatedEnd when there is none.
   static constexpr int32_t NoEstimatedEnd = -2147483647;
@@ -632,9 +632,9 @@ public:
   // Switches sending the own voice off.
   void StopVoiceTransmission() override {}
   // Sets the client's progress pair to 1 and 0.
-  void ResetServerProgress() override {}
+  void ResetServerProgress() override;
   // The client's progress pair of the server's work; 1 and 0 without a client.
-  void GetServerProgress(float &first, float &second) const override { first = 1.0f, second = 0.0f; }
+  void GetServerProgress(float &first, float &second) const override;
   // Voice over the network is not offered by this manager.
   bool IsVoiceAvailable() const override { return false; }
   // Whether a session enumerator exists.
@@ -731,13 +731,13 @@ public:
   // The state the server holds for the player; 0 when unknown.
   int32_t GetPlayerState(int32_t player) const override;
   // Sends the client state to the server.
-  void SetClientState(int32_t state) override {}
+  void SetClientState(int32_t state) override;
   // The share of the mission's items loaded; false while it is not known.
-  bool GetLoadProgress(float &progress) const override { return false; }
+  bool GetLoadProgress(float &progress) const override;
   // Sets the game time to the client time.
-  void SyncClock() override {}
+  void SyncClock() override;
   // Milliseconds since the client's time base.
-  int32_t GetClientTime() const override { return 0; }
+  int32_t GetClientTime() const override;
   // Whether the player is logged in as game master.
   bool IsGameMaster() const override { return false; }
   // Whether the game master rights came by vote.
@@ -751,7 +751,7 @@ public:
   // The session's mission header; null without an endpoint.
   const MissionHeader *GetMissionHeader() const override { return nullptr; }
   // The client's creator id for new network objects.
-  int32_t GetCreatorId() const override { return 0; }
+  int32_t GetCreatorId() const override;
   // The number of roles the client knows; 0 without a client.
   int NPlayerRoles() const override;
   // The client's role at the index; null outside the list or without a
@@ -866,9 +866,9 @@ public:
   // Hands a magazine back to the pool.
   void PoolReturnMagazine(Magazine *magazine) override {}
   // The client's estimated end of the mission; -2147483647 for none.
-  int32_t GetEstimatedEndTime() const override { return NoEstimatedEnd; }
+  int32_t GetEstimatedEndTime() const override;
   // Whether every local object counts as due for an update.
-  bool IsUpdateLate() const override { return false; }
+  bool IsUpdateLate() const override;
   // A value of the client transport's voice; 0 without one.
   float GetVoiceValue() const override { return 0.0f; }
   // Passes the voice mask of the "CfgVoiceMask" class to the client transport.

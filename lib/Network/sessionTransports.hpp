@@ -5,6 +5,7 @@
 // checks for none first. They call back only during the endpoint's own
 // calls to them, on the main thread.
 #include <cstdint>
+#include <cstring>
 
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
@@ -12,8 +13,36 @@
 class NetworkClient;
 class NetworkServer;
 class ParamFile;
-struct ConnectInfo;
 struct NetworkPlayerInfo;
+
+// What a joining client tells the transport, as the transport receives it:
+// the version (offset 0) and the required version (4) as little-endian
+// 32-bit values, a flag byte (8), 39 reserved zero bytes, the kind (48) and
+// the mod list (52, 80 bytes, zero-terminated: at most 79 characters).
+struct ConnectInfo {
+  static constexpr int Size = 132;
+  static constexpr int ModsOffset = 52;
+  static constexpr int ModsLength = 80;
+  uint8_t bytes[Size] = {};
+
+  void SetVersion(int32_t value) { Put(0, value); }
+  void SetRequiredVersion(int32_t value) { Put(4, value); }
+  void SetFlag(uint8_t value) { bytes[8] = value; }
+  void SetKind(int32_t value) { Put(48, value); }
+  // Copies at most 79 characters of the text (never past its end); the
+  // rest of the field, byte 79 included, is zero.
+  void SetMods(const char *text) {
+    std::memset(bytes + ModsOffset, 0, ModsLength);
+    if (!text) return;
+    for (int i = 0; i < ModsLength - 1 && text[i]; ++i) bytes[ModsOffset + i] = uint8_t(text[i]);
+  }
+
+private:
+  void Put(int offset, int32_t value) {
+    const uint32_t v = uint32_t(value);
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = uint8_t(v >> (8 * i));
+  }
+};
 
 // An IPv4 socket address as the transports hand it out (16 bytes).
 struct SessionSocketAddress {
@@ -28,8 +57,8 @@ struct SessionBacklog {
 
 class ClientSessionTransport {
 public:
-  // Called while a join goes on: how far it got (0 to 1).
-  using JoinProgress = void (*)(float progress, void *context);
+  // Called while a join goes on; true lets the join go on.
+  using JoinProgress = bool (*)();
   // Called by voice recording with the transport's own arguments.
   using VoiceCallback = void (*)(void *context);
   // One call per received message, during Receive.
@@ -46,7 +75,7 @@ public:
   // changed by the transport.
   virtual int32_t Join(const RString &address, const RString &password, int32_t reserved, int32_t &port,
                        const RString &playerName, const ConnectInfo &info, int32_t magic,
-                       JoinProgress progress, void *context) = 0;
+                       JoinProgress progress) = 0;
   // After a join: the voice mask's four values (or null), the callback and
   // a flag.
   virtual void StartVoice(const float *voiceMask, VoiceCallback callback, bool flag) = 0;
@@ -154,7 +183,7 @@ public:
 // The factories of the transports. No transport is built into this system:
 // both answer null (a join then fails with the connection error, and a
 // server has no players).
-ClientSessionTransport *CreateClientSessionTransport();
+ClientSessionTransport *CreateClientSessionTransport(const ParamFile &config);
 ServerSessionTransport *CreateServerSessionTransport(const RString &transportName, const RString &password,
                                                      int32_t reserved, int32_t parameter);
 // A factory of server transports that CreateServerSessionTransport asks
@@ -164,3 +193,7 @@ using ServerSessionTransportFactory = ServerSessionTransport *(*)(const RString 
                                                                   const RString &password, int32_t reserved,
                                                                   int32_t parameter);
 ServerSessionTransportFactory SetServerSessionTransportFactory(ServerSessionTransportFactory factory);
+// The same for client transports; the factory gets the parsed user
+// configuration.
+using ClientSessionTransportFactory = ClientSessionTransport *(*)(const ParamFile &config);
+ClientSessionTransportFactory SetClientSessionTransportFactory(ClientSessionTransportFactory factory);

@@ -175,6 +175,10 @@ public:
   using MissionSwitchHook = void (*)(World &world);
   static MissionSwitchHook ResetForMissionHook;
   static MissionSwitchHook CleanUpMissionHook;
+  // The multiplayer session ended for the user, with the text that says
+  // why; kept for the displays that show it.
+  void OnSessionLost(const RString &text) { _sessionLostText = text; }
+  const RString &GetSessionLostText() const { return _sessionLostText; }
   Engine *GetEngine() const { return _engine; }
   // The class of "CfgWorlds" whose world is loaded; empty before the first.
   const RString &GetCurrentWorldName() const { return _currentWorldName; }
@@ -1200,6 +1204,7 @@ public:
   // parameters, its "saving" entry (-1 absent, 0 false, 1 true), and the
   // end state (0 while it runs).
   RString _missionName;
+  RString _sessionLostText;
   bool _missionHasParameters = false;
   int _missionSaving = -1;
   int _endMission = 0;

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,14 +52,23 @@ public:
   int32_t maxPlayers = -1;
   // Gets every call too, and outlives the transport.
   std::vector<std::string> *mirror = nullptr;
+  // When set, gets the bytes of every send (the in-process pair's link to
+  // its clients), and learns that the transport is gone.
+  std::function<void(int32_t player, const uint8_t *data, int32_t size)> deliver;
+  std::function<void()> destroyed;
+
+  ~RecordingServerTransport() override {
+    if (destroyed) destroyed();
+  }
 
   void SetMaxPlayers(int32_t maximum) override {
     maxPlayers = maximum;
     Note("max players " + std::to_string(maximum));
   }
   void SetClosed(bool closed) override { Note(closed ? "closed 1" : "closed 0"); }
-  bool Send(int32_t player, const uint8_t *, int32_t size, uint32_t &messageId, uint32_t flags) override {
+  bool Send(int32_t player, const uint8_t *data, int32_t size, uint32_t &messageId, uint32_t flags) override {
     messageId = ++_lastId;
+    if (deliver) deliver(player, data, size);
     Note("send " + std::to_string(player) + " " + std::to_string(flags));
     return true;
   }

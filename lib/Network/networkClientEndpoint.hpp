@@ -1,0 +1,207 @@
+#pragma once
+// The client end of a multiplayer session: a remote player's program, or
+// the bot client (player id 2) that runs beside the server inside the
+// hosting program. It owns its session transport, follows the client and
+// server session states, and runs the per-frame update: connection
+// indicators, the session check, the received messages and the server time.
+//
+// Everything the transport hands over comes from the server's machine: the
+// received bytes are decoded without being kept, and the kick reason is
+// shown as text, never used as a format.
+#include <cstdint>
+#include <memory>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkFormatExchange.hpp"
+#include "lib/Network/networkUtilities.hpp"
+#include "lib/Network/sessionTransports.hpp"
+
+class ClientInfoObject;
+
+// The magic a joining client and the session search hand their outside
+// components.
+constexpr int32_t NetworkSessionMagic = 0x25252525;
+// The protocol version a joining client announces and requires.
+constexpr int32_t NetworkProtocolVersion = 102;
+
+class NetworkClientEndpoint : public NetworkClient {
+public:
+  // The diagnostics lines of the update: one per listed player up to this
+  // many; players beyond get none.
+  static constexpr int DiagnosticLines = 30;
+
+  // A remote client: joins the session at the address with the password.
+  NetworkClientEndpoint(NetworkManager *parent, const RString &address, const RString &password);
+  // The bot client: player id 2, a transport and no join. The number is
+  // not used.
+  NetworkClientEndpoint(NetworkManager *parent, int32_t unused);
+  // Closes the voice, disconnects and destroys the transport.
+  ~NetworkClientEndpoint() override;
+
+  const char *GetName() const { return "Client"; }
+
+  // ---- the component ----
+  // Types 0 to 3 from the table, the others as received from the server.
+  const NetworkMessageFormat *GetFormat(int32_t type) const override { return _serverFormats.GetFormat(type); }
+  void InitMessageDefaults(NetworkMessage &message, int32_t type) override {
+    _serverFormats.InitMessageDefaults(message, type);
+  }
+  NetworkReceivedFormats &GetServerFormats() { return _serverFormats; }
+  // The bytes to the transport; false without one or when refused.
+  bool SendMsg(int32_t to, NetworkMessageRaw &raw, int32_t &messageId, int32_t flags) override;
+  // The messages of a frame, collected for the server (guaranteed or not).
+  bool EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type) override;
+  bool EnqueueMsgNonGuaranteed(int32_t to, NetworkMessage *message, int32_t type) override;
+  AutoArray<NetworkQueuedMessage> &GetMessageQueue() { return _messageQueue; }
+  AutoArray<NetworkQueuedMessage> &GetMessageQueueNonGuaranteed() { return _messageQueueNonGuaranteed; }
+  // Messages received while the transport hands them over wait for the
+  // next update; others go to HandleMessage at once.
+  void OnMessage(int32_t from, NetworkMessage *message, int32_t type) override;
+  // The handler of received messages; nothing in this form.
+  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) {}
+  // The per-frame diagnostics of the component; nothing on the client.
+  void DrawLagDiagnostics() {}
+
+  // ---- sending to the server ----
+  int32_t SendMsgToServer(NetworkSimpleObject *object, int32_t flags) { return SendObjectMessage(1, object, flags); }
+  int32_t SendMsgToServerGuaranteed(NetworkSimpleObject *object) { return SendMsgToServer(object, NMFGuaranteed); }
+
+  // ---- connecting ----
+  // Parses the user configuration, asks the factory for a transport and
+  // joins: true when joined. The result is in GetConnectResult.
+  bool ConnectToServer(const RString &address, const RString &password);
+  // The bot client's transport: player id 2, nothing joined.
+  bool ConnectBotClient();
+  int32_t GetConnectResult() const { return _connectResult; }
+  ClientSessionTransport *GetSessionTransport() const { return _transport.get(); }
+  // The transport hands the received messages over, during this call.
+  void ReceiveMessages();
+  // The transport's callbacks: one received message (decoded from the
+  // server, player 1; nothing of the bytes is kept) and one finished send.
+  static void OnUserMessage(const char *data, int32_t size, NetworkClient *client);
+  static void OnSendCompleteCallback(uint32_t messageId, bool ok, NetworkClient *client);
+  // The acknowledgement bookkeeping of a finished send; nothing here.
+  virtual void OnSendComplete(uint32_t messageId, bool ok) {}
+  // Leaves the session and shows the text (as text, never as a format).
+  void DisconnectWithMessage(const RString &text);
+  // Closes the transport's session and destroys the transport.
+  void Disconnect();
+
+  // ---- the session ----
+  int32_t GetClientState() const override { return _clientState; }
+  // The own state change: sent to the server above "CREATED".
+  void SetClientState(int32_t state) override;
+  // The state the server forced (ClientState received): nothing is sent.
+  void OnClientStateChanged(int32_t state);
+  // The server's state received.
+  void OnServerStateChanged(int32_t state);
+  int32_t GetServerState() const override { return _serverState; }
+  // The game runs: the client info goes out, the body and wreck limits
+  // are read.
+  void GameStarted();
+  // The per-frame update.
+  void OnUpdate();
+
+  int32_t GetPlayer() const override { return GetOwnPlayer(); }
+  int32_t GetCreatorId() const override { return _creatorId; }
+  void SetCreatorId(int32_t id) { _creatorId = id; }
+  int32_t GetServerTime() const override { return _serverTime; }
+  int32_t GetEstimatedEndServerTime() const override { return _estimatedEndTime; }
+  // The server time base: the tick count minus the server's time.
+  void SetServerTime(int32_t serverTime, int32_t estimatedEnd);
+  int32_t GetClientTime() const override;
+  void SetClientTimeBase(int32_t base) { _clientTimeBase = base; }
+  // Advances the game clock by the client time and sets the game time.
+  void SyncClock() override;
+  // 1 - (missing objects + updates) / (their totals); 1 when both totals
+  // are 0; false while a total is unknown (negative).
+  bool GetLoadProgress(float &progress) const override;
+  void SetLoadCounts(int32_t objectsTotal, int32_t objectsMissing, int32_t updatesTotal, int32_t updatesMissing);
+  void ResetServerProgress() override { _serverProgress[0] = 1.0f, _serverProgress[1] = 0.0f; }
+  void GetServerProgress(float &first, float &second) const override {
+    first = _serverProgress[0], second = _serverProgress[1];
+  }
+  void SetServerProgress(float first, float second) { _serverProgress[0] = first, _serverProgress[1] = second; }
+  bool IsUpdateLate() const override { return _updateLate; }
+  RString GetOwnPlayerName() const override;
+  int32_t GetTransportCounter() const override { return _transport ? _transport->GetCounter() : 0; }
+  // 0 while the server plays, else 2.
+  int32_t GetChatSendFlag() const override { return _serverState == 7 ? 0 : 2; }
+  // Stores the address in the player's identity (and for player 2 in the
+  // endpoint's own copy); the identity or null.
+  PlayerIdentity *SetPlayerInfo(int32_t player, const SessionSocketAddress &address);
+  const SessionSocketAddress &GetBotClientAddress() const { return _botClientAddress; }
+
+  // ---- what the update reads and sets ----
+  int32_t GetPingQuality() const { return _pingQuality; }
+  bool IsNoAcknowledge() const { return _noAcknowledge; }
+  int32_t GetServerTimeout() const { return _serverTimeout; }
+  void SetServerTimeout(int32_t timeout) { _serverTimeout = timeout; }
+  int32_t GetGameStartTime() const { return _gameStartTime; }
+  bool IsMissionListReceived() const { return _missionListReceived; }
+  void SetMissionListReceived(bool received) { _missionListReceived = received; }
+  int32_t GetBodiesOverLimit() const { return _bodiesOverLimit; }
+  int32_t GetWrecksOverLimit() const { return _wrecksOverLimit; }
+  // The objects created on the server's request (their ids).
+  AutoArray<NetworkId> &GetRemoteObjects() { return _remoteObjects; }
+  // The on-screen network diagnostics (step 2 of the update).
+  static void SetOnScreenDiagnostics(bool on);
+  static bool IsOnScreenDiagnostics();
+
+  // ---- the steps of later work; nothing in this form ----
+  virtual void UpdateVoiceTargets() {}
+  virtual void ProcessRespawnQueue() {}
+  virtual void ClearRespawnQueue() {}
+  virtual void PrepareAndSendUpdates() {}
+  virtual void UpdateVoiceChannels() {}
+  virtual void CheckPendingUpdates() {}
+  virtual void InitVoice(bool botClient) {}
+  virtual void ReleaseVoiceChannels() {}
+  virtual void ResetVoiceTopologyDiagnostics() {}
+  virtual void RegisterLocalObject(NetworkObject *object) {}
+  virtual void UpdateObjectAllClasses(NetworkObject *object) {}
+  // Prepares the mission's game; true on success.
+  virtual bool PrepareGame() { return true; }
+
+private:
+  void InitMembers();
+  // Steps 1 and 2 of both connects: the configuration and the transport.
+  bool CreateTransport(ParamFile &config);
+  void CopyStateToOwnIdentity(int32_t state);
+  void UpdateDiagnosticsLines();
+  void UpdateConnectionIndicators();
+  // The session check; true when the session ended this frame.
+  bool CheckSession();
+
+  std::unique_ptr<ClientSessionTransport> _transport;
+  NetworkComponent _ownFormats;
+  NetworkReceivedFormats _serverFormats;
+  AutoArray<NetworkQueuedMessage> _messageQueue;
+  AutoArray<NetworkQueuedMessage> _messageQueueNonGuaranteed;
+  AutoArray<NetworkId> _remoteObjects;
+  Ref<ClientInfoObject> _clientInfo;
+  SessionSocketAddress _botClientAddress;
+  int32_t _creatorId = 0;
+  int32_t _connectResult = 0;
+  int32_t _clientState = NCSNone;
+  int32_t _serverState = 0;
+  int32_t _bodiesOverLimit = -10;
+  int32_t _wrecksOverLimit = -5;
+  int32_t _gameStartTime = 0;
+  int32_t _pingQuality = 0;
+  bool _noAcknowledge = false;
+  bool _missionListReceived = false;
+  bool _updateLate = false;
+  bool _receiving = false;
+  int32_t _serverTime = 0;
+  int32_t _serverTimeBase = 0;
+  int32_t _estimatedEndTime = 0;
+  int32_t _serverTimeout = 2147483647;
+  int32_t _clientTimeBase = 0;
+  int32_t _loadTotals[2] = {-1, -1};
+  int32_t _loadMissing[2] = {-1, -1};
+  float _serverProgress[2] = {1.0f, 0.0f};
+  int32_t _diagHandles[DiagnosticLines];
+};
