@@ -89,3 +89,7 @@ ct_fuzz(ui_watch_clock SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiWatchClockFuzz.cpp D
 # briefing over the page (set-up, buttons, hint, every link), and the bytes
 # as structured text.
 ct_fuzz(ui_briefing_document SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingDocumentFuzz.cpp DEPS Lib)
+# A briefing's weapons file of the input loaded into a map display holding
+# an entry and a pool: a failed load changes nothing, a successful one
+# leaves every magazine object in one place.
+ct_fuzz(ui_briefing_weapons SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingWeaponsFuzz.cpp DEPS Lib ct_test_support)

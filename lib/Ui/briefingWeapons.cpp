@@ -27,15 +27,20 @@ constexpr int BriefingDeadLifeState = 1;
 
 int32_t BriefingNewMagazineId() { return GWorld ? GWorld->TakeNextMagazineID() : 0; }
 
+// Whether a slot before the index holds the same object (an item that
+// fills several slots).
+template <class T> bool BriefingHeldBefore(const Ref<T> *slots, int index) {
+  for (int j = 0; j < index; ++j)
+    if (slots[j].GetRef() == slots[index].GetRef()) return true;
+  return false;
+}
+
 // Gives every magazine object of the entry one new id; the slots that
 // share an object keep sharing it.
 void BriefingRenumberEntry(UnitWeaponsInfo &entry) {
   for (int i = 0; i < GearMagazineSlots; ++i) {
     Magazine *magazine = entry.magazines[i].GetRef();
-    if (!magazine) continue;
-    bool seen = false;
-    for (int j = 0; j < i && !seen; ++j) seen = entry.magazines[j].GetRef() == magazine;
-    if (!seen) magazine->_id = BriefingNewMagazineId();
+    if (magazine && !BriefingHeldBefore(entry.magazines, i)) magazine->_id = BriefingNewMagazineId();
   }
 }
 
@@ -58,16 +63,12 @@ void BriefingEquip(const UnitWeaponsInfo &entry, Person &soldier) {
   soldier.RemoveAllMagazines();
   for (int i = 0; i < GearMagazineSlots; ++i) {
     Magazine *magazine = entry.magazines[i].GetRef();
-    bool seen = !magazine;
-    for (int j = 0; j < i && !seen; ++j) seen = entry.magazines[j].GetRef() == magazine;
-    if (!seen) soldier.AddMagazine(magazine);
+    if (magazine && !BriefingHeldBefore(entry.magazines, i)) soldier.AddMagazine(magazine);
   }
   // A weapon that fills two slots (primary and secondary) is carried once.
   for (int i = 0; i < GearWeaponSlots; ++i) {
     WeaponType *weapon = entry.weapons[i].GetRef();
-    bool seen = !weapon;
-    for (int j = 0; j < i && !seen; ++j) seen = entry.weapons[j].GetRef() == weapon;
-    if (!seen) soldier.AddWeapon(weapon, nullptr);
+    if (weapon && !BriefingHeldBefore(entry.weapons, i)) soldier.AddWeapon(weapon, nullptr);
   }
   soldier.AddDefaultWeapons();
   soldier.TellUIWeaponsChanged();
