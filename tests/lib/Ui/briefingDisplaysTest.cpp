@@ -149,6 +149,8 @@ TEST_F(BriefingDisplaysTest, TheInGameMapClosesThroughTheWorldAndLeavesKeysAndLi
   EXPECT_EQ(map->GetMap()->GetAnimationKeys().Size(), 0) << "no flight to the marker";
   EXPECT_EQ(map->GetMap()->GetCenter().X(), centre.X());
   MissionMarkers().Clear();
+  map->Destroy();
+  EXPECT_EQ(world.GetMainMapDisplay(), nullptr) << "closing asks the world to close its dialogs and the map";
   world._map = nullptr;
 }
 
