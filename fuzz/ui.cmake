@@ -99,3 +99,7 @@ ct_fuzz(ui_role_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiRoleDescription
 # An item description of any bytes written into a section as the gear
 # display's descriptions write it, then laid out.
 ct_fuzz(ui_gear_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDescriptionFuzz.cpp DEPS Lib)
+# A briefing's weapons file of the input loaded into a map display holding
+# an entry and a pool: a failed load changes nothing, a successful one
+# leaves every magazine object in one place.
+ct_fuzz(ui_briefing_weapons SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingWeaponsFuzz.cpp DEPS Lib ct_test_support)

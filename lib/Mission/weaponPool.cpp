@@ -100,7 +100,9 @@ void WeaponPool::CollectWeapons(const RString &campaign, const RString &battle, 
   }
 }
 
-bool WeaponPool::MarkWeaponsEnabled() { return PoolSwitchOn(MissionConfig(), "markWeapons"); }
+bool WeaponPool::MarkWeaponsEnabled() {
+  return PoolSwitchOn(CampaignConfig(), "weaponPool") && PoolSwitchOn(MissionConfig(), "markWeapons");
+}
 
 bool WeaponPool::PoolEnabled() { return PoolSwitchOn(MissionConfig(), "weaponPool"); }
 

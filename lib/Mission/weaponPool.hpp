@@ -49,8 +49,9 @@ public:
   // entities that still exist is added with count 1, each logged.
   static void CollectWeapons(const RString &campaign, const RString &battle, const RString &mission);
 
-  // Whether the mission's description lets the player mark weapons for
-  // the pool: its "markWeapons" entry (off without one).
+  // Whether the player may mark weapons for the pool: the campaign keeps a
+  // pool ("weaponPool" of its description) and the mission's description
+  // sets "markWeapons" (each off without one).
   static bool MarkWeaponsEnabled();
   // Whether the mission keeps a weapon pool at all: its "weaponPool"
   // entry (off without one).

@@ -1,13 +1,19 @@
 #include "lib/Ui/displayFactory.hpp"
 
+#include "lib/Ui/briefingDisplays.hpp"
+
 #include <cstdio>
 #include <map>
 #include <utility>
 
 namespace {
-// Built on first use, so makers registered before main find it.
+// Built on first use, so makers registered before main find it; the
+// displays of this library are installed with it, so no program can lose
+// them to the linker.
 std::map<std::string, DisplayMaker> &Makers() {
-  static std::map<std::string, DisplayMaker> makers;
+  static std::map<std::string, DisplayMaker> makers = {
+      {"DisplayMainMap", [](const DisplayArguments &) { return CreateDisplayMainMap(); }},
+  };
   return makers;
 }
 

@@ -12,6 +12,14 @@ DisplayGear::DisplayGear(AIBrain *unit, Object *target, const RString &resource)
   if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
 }
 
+DisplayGear::DisplayGear(bool enableSimulation, WeaponsInfo *info, FixedItemsPool *pool, AIBrain *unit,
+                         bool closeButton, const RString &resource)
+    : DisplayGear(unit, nullptr, resource) {
+  _info = info, _pool = pool, _closeButton = closeButton;
+  SetEnableSimulation(enableSimulation);
+  if (GetIDD() < 0) SetIDD(IDD);
+}
+
 DisplayGear::~DisplayGear() = default;
 
 AIBrain *DisplayGear::GetUnit() const { return _unit.GetLink(); }

@@ -15,6 +15,8 @@
 #include "lib/Ui/uiDisplays.hpp"
 
 class AIBrain;
+class FixedItemsPool;
+class WeaponsInfo;
 
 // The resource class the gear displays are made from.
 constexpr const char *GearDisplayResource = "RscDisplayGear";
@@ -24,7 +26,20 @@ public:
   // The display of the unit over the object (null: the unit's own gear),
   // with the settings of the resource class when the configuration has it.
   DisplayGear(AIBrain *unit, Object *target, const RString &resource);
+  // The briefing's gear display (idd 106): the briefing's weapons
+  // information and pool edited for the unit, with the briefing's
+  // simulation flag and a close button when asked for.
+  DisplayGear(bool enableSimulation, WeaponsInfo *info, FixedItemsPool *pool, AIBrain *unit, bool closeButton,
+              const RString &resource);
   ~DisplayGear() override;
+  static constexpr int32_t IDD = 106;
+
+  WeaponsInfo *GetWeaponsInfo() const { return _info; }
+  FixedItemsPool *GetPool() const { return _pool; }
+  bool HasCloseButton() const { return _closeButton; }
+  // Rebuilds the lists from the weapons information (counted).
+  void Refresh() override { ++_refreshes; }
+  int32_t GetRefreshes() const { return _refreshes; }
 
   AIBrain *GetUnit() const;
   Object *GetTarget() const { return _target.GetLink(); }
@@ -42,6 +57,10 @@ private:
   SoftLink<Object> _target;
   RString _resource;
   mutable int32_t _readyQueries = 0;
+  WeaponsInfo *_info = nullptr;
+  FixedItemsPool *_pool = nullptr;
+  bool _closeButton = false;
+  int32_t _refreshes = 0;
 };
 
 // The gear of a dead man's body, for the unit that takes from it.

@@ -21,6 +21,7 @@
 #include "lib/Ui/mapObjects.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/unitWeaponsInfo.hpp"
 #include "lib/Ui/userMarkers.hpp"
 #include "lib/Ui/warrant.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -31,7 +32,6 @@
 #include "lib/World/world.hpp"
 
 namespace {
-int GDisplayWeaponsUpdates = 0;
 std::vector<ReportedTargetMark> GReportedTargetMarks;
 
 constexpr const char *DisplayMapRadioDefaults[DisplayMap::RadioButtonCount] = {
@@ -81,9 +81,6 @@ void MarkReportedTarget(Object *object, const EntityAIType *type, int32_t x, int
 const std::vector<ReportedTargetMark> &GetReportedTargetMarks() { return GReportedTargetMarks; }
 void ClearReportedTargetMarks() { GReportedTargetMarks.clear(); }
 
-void UpdateWeaponsInDisplays() { ++GDisplayWeaponsUpdates; }
-int GetWeaponsDisplayUpdates() { return GDisplayWeaponsUpdates; }
-
 void DisplayMap::RadioCommand(int32_t channel) {
   if (!DisplayMapLivingPlayer()) return;
   // Activations may change the list (a statement that deletes a trigger):
@@ -102,9 +99,12 @@ void DisplayMap::RadioCommand(int32_t channel) {
 
 // A display made in code has no objects of a resource, so it keeps the
 // profile's saved objects as they are.
-DisplayMap::DisplayMap() { _saveParams = false; }
+DisplayMap::DisplayMap() : _weaponsInfo(std::make_unique<WeaponsInfo>()), _pool(new FixedItemsPool) {
+  _saveParams = false;
+}
 
-DisplayMap::DisplayMap(const char *resource) {
+DisplayMap::DisplayMap(const char *resource)
+    : _weaponsInfo(std::make_unique<WeaponsInfo>()), _pool(new FixedItemsPool) {
   LoadDisplayResource(resource);
   if (ParamEntryPtr cls = Pars().FindEntry(resource); cls && cls->IsClass()) {
     if (ParamEntryPtr entry = cls->FindEntry("saveParams")) _saveParams = entry->GetInt() != 0;
@@ -460,6 +460,7 @@ void DisplayMap::ResetView() {
   }
   if (_briefing) {
     Later("BuildWeaponsInfo");
+    BuildWeaponsInfo();
     if (_planPending) RebuildPlan();
   }
   GInput().cursorX = GInput().cursorY = 0;

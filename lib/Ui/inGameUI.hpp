@@ -596,7 +596,7 @@ public:
   using CommandModeChangedRunner = void (*)();
   static CommandModeChangedRunner SetCommandModeChangedRunner(CommandModeChangedRunner runner);
   // Whether the interface keeps the keys for itself: never here.
-  bool CapturesKeys() const { return false; }
+  virtual bool CapturesKeys() const { return false; }
   bool showHUD = true;
   bool showCursors = true;
   bool highCommandMode = false;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "Es/Strings/rString.hpp"
+#include "lib/Ui/briefingDisplays.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace MissionExitCode {
@@ -31,13 +32,6 @@ constexpr int32_t Loser = 2;
 constexpr int32_t End1 = 3;
 constexpr int32_t End6 = 8;
 } // namespace MissionEndMode
-
-// The briefing display shown before a mission (least form): the parent
-// takes it as its child and reads its exit code when it closes.
-class DisplayGetReady : public Display {
-public:
-  DisplayGetReady() = default;
-};
 
 // The debriefing display after a mission (least form): it keeps what it
 // was built with.

@@ -7,6 +7,7 @@
 // user interface subsystem fills them in.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ class Texture;
 class AIBrain;
 class EntityAI;
 class EntityAIType;
+class FixedItemsPool;
 class ParamArchive;
+class WeaponsInfo;
 class ParamEntry;
 
 // The world's current display is held through this view; its owner deletes
@@ -1120,6 +1123,37 @@ public:
   // objects the display makes (each with its argument), oldest first.
   const std::vector<std::string> &GetLaterCalls() const { return _laterCalls; }
 
+  // ---- the gear of the briefing (briefingWeapons.cpp) ----
+  // The weapons information of the camera unit's group (an entry per unit
+  // that is not dead, in the group's order; nothing without a camera unit
+  // or group), then, when the display has a unit, the pool from the
+  // campaign's weapon pool when the campaign keeps one, else from the
+  // mission's description; an open gear display refreshes its lists.
+  void BuildWeaponsInfo();
+  // The information with the pool as a binary archive (version 2) written
+  // under a temporary name and renamed over the file; false when nothing
+  // was written.
+  [[nodiscard]] bool SaveWeapons(const RString &path);
+  // The information and the pool from the file (binary, else text), read
+  // into new objects that replace the display's only when both passes
+  // succeed; every magazine then gets a new id from the world's counter,
+  // the slots of one entry that held one saved magazine share one object
+  // again, and each pool magazine stays an object of its own.
+  [[nodiscard]] bool LoadWeapons(const RString &path);
+  // Gives every soldier of the information that may be changed from here
+  // what his entry holds; the information is emptied afterwards.
+  void ApplyWeaponsInfo();
+  WeaponsInfo &GetWeaponsInfo() { return *_weaponsInfo; }
+  FixedItemsPool &GetPool() { return *_pool; }
+  // Whether the display equips the player's units (set by the briefing).
+  bool HasUnit() const { return _hasUnit; }
+
+protected:
+  bool _showGPS = false, _showCompass = false, _showWatch = false, _showMap = false;
+  bool _hasUnit = false, _showGearOnExit = false;
+  std::unique_ptr<WeaponsInfo> _weaponsInfo;
+  Ref<FixedItemsPool> _pool;
+
 private:
   void Later(std::string call) { _laterCalls.push_back(std::move(call)); }
   // The gear display of the unit as the child display: the supply form in
@@ -1143,9 +1177,8 @@ private:
   CHTML *_briefingText = nullptr;
   CStaticMapMain *_map = nullptr;
   Ref<ControlObject> _compassObject, _watchObject, _walkieTalkie, _notepadObject, _warrantObject, _gpsObject;
-  bool _showGPS = false, _showCompass = false, _showWatch = false, _showMap = false;
-  bool _hasUnit = false, _saveParams = true, _xboxStyle = false, _planPending = false;
-  bool _showGearOnExit = false, _briefingEnabled = true;
+  bool _saveParams = true, _xboxStyle = false, _planPending = false;
+  bool _briefingEnabled = true;
   int32_t _cursorKind = -1;
   int32_t _creatingDepth = 0;
   Ref<Texture> _sectionPictures[3];
@@ -1211,8 +1244,9 @@ private:
 };
 
 // The open map and gear displays show the player's weapons again after a
-// change of his weapons or of a supplier's cargo. No such display keeps
-// lists yet: the calls are counted.
+// change of his weapons or of a supplier's cargo: the world's map display
+// builds its weapons information again and the world's gear display
+// refreshes its lists. The calls are counted.
 void UpdateWeaponsInDisplays();
 int GetWeaponsDisplayUpdates();
 

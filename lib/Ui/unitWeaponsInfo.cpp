@@ -130,11 +130,18 @@ LSError UnitWeaponsInfo::Serialize(ParamArchive &ar) {
 }
 
 LSError WeaponsInfo::Serialize(ParamArchive &ar) {
-  // A transfer that fails is reported where it fails; the others still run.
-  (void)ar.SerializeArray("Weapons", _weapons, 1);
-  auto *pool = static_cast<FixedItemsPool *>(ar.GetParams());
-  if (!pool) return LSOK;
-  (void)ar.Serialize("WeaponsPool", static_cast<RefArray<WeaponType> &>(pool->GetWeapons()), 1);
-  (void)ar.Serialize("MagazinesPool", static_cast<RefArray<Magazine> &>(pool->GetMagazines()), 1);
+  (void)Transfer(ar);
   return LSOK;
+}
+
+LSError WeaponsInfo::Transfer(ParamArchive &ar) {
+  // A transfer that fails is reported where it fails; the others still run.
+  LSError first = ar.SerializeArray("Weapons", _weapons, 1);
+  auto *pool = static_cast<FixedItemsPool *>(ar.GetParams());
+  if (!pool) return first;
+  const LSError weapons = ar.Serialize("WeaponsPool", static_cast<RefArray<WeaponType> &>(pool->GetWeapons()), 1);
+  if (first == LSOK) first = weapons;
+  const LSError magazines = ar.Serialize("MagazinesPool", static_cast<RefArray<Magazine> &>(pool->GetMagazines()), 1);
+  if (first == LSOK) first = magazines;
+  return first;
 }

@@ -65,6 +65,9 @@ public:
   // "Weapons", then with a pool "WeaponsPool" and "MagazinesPool"; the
   // transfers' errors are not passed on.
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  // The same three transfers, each run; answers the first one's error, so
+  // that a load can tell a damaged file.
+  [[nodiscard]] LSError Transfer(ParamArchive &ar);
 
 private:
   AutoArray<UnitWeaponsInfo> _weapons;

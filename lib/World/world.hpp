@@ -251,6 +251,9 @@ public:
   // Hiding it in a network game leaves _showMap set until the frame step
   // finishes the closing at _mapCloseDeadline.
   bool ShowMap(bool show);
+  // Whether the game runs without a network session (the network
+  // manager's client state is 0).
+  bool IsSinglePlayer() const;
   // The show-map flag set and the main map display made.
   bool IsMapShown() const { return _showMap && _map; }
   // The main map display; none until a mission makes it.

@@ -287,6 +287,8 @@ void World::DestroyChat() {
 
 // ---- the map ----
 
+bool World::IsSinglePlayer() const { return NetworkManager::GetInstance().GetClientState() == 0; }
+
 bool World::ShowMap(bool show) {
   const bool shown = MapCountsAsShown();
   if (shown == show) return shown;

@@ -195,6 +195,7 @@ TEST_F(ManOfferedActionsTest, MarkingForTheWeaponPoolNeedsBothEntries) {
   };
   // Marking needs the campaign's pool.
   const campaigntest::CampaignPoolScope campaign;
+  const campaigntest::CampaignDescriptionScope campaignPool;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.description);
     MissionConfig().Clear();

@@ -565,6 +565,7 @@ TEST_F(VehicleSupplyTest, ABoxOffersGearAndOneTakeOnlyWhenExactlyOneItemQualifie
   // marked: as an entity when its type has a short name.
   // Marking needs the campaign's pool.
   const campaigntest::CampaignPoolScope campaign;
+  const campaigntest::CampaignDescriptionScope campaignPool;
   const char *description = "markWeapons = 1;";
   ASSERT_EQ(MissionConfig().ParseText(description, std::strlen(description), "description.ext"), LSOK);
   for (const char *shortName : {"", "Box"}) {

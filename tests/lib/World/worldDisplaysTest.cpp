@@ -523,6 +523,8 @@ TEST_F(WorldDisplaysTest, EachCreatorKeepsAnExistingDisplayAndOnlyMainDisplaysRe
       {"CreateSaveErrorMsg", &World::CreateSaveErrorMessage, &World::_messageBox, 0},
       {"NetworkDisconnectedMsgBox", &World::CreateNetworkDisconnectedMessage, &World::_messageBox, 0},
   };
+  // The recording display stands in for the library's own map.
+  MakerScope recordedMap("DisplayMainMap", DisplayMaker());
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     enginetest::RecordingEngine engine;
@@ -537,6 +539,7 @@ TEST_F(WorldDisplaysTest, EachCreatorKeepsAnExistingDisplayAndOnlyMainDisplaysRe
 }
 
 TEST_F(WorldDisplaysTest, ASecondMapRequestRefreshesTheMapDisplay) {
+  MakerScope recordedMap("DisplayMainMap", DisplayMaker());
   world.CreateMap();
   world.CreateMap();
   ASSERT_NE(Recorded(world._map), nullptr);
@@ -913,6 +916,7 @@ TEST_F(WorldDisplaysTest, SceneQueriesFollowTheDisplaysOverTheScene) {
 }
 
 TEST_F(WorldDisplaysTest, ARegisteredMakerServesItsNameUntilItIsRemoved) {
+  MakerScope recordedMap("DisplayMainMap", DisplayMaker());
   {
     MakerScope scope("DisplayMainMap", [&](const DisplayArguments &) { return Ref<Display>(new ProbeDisplay(log, "own")); });
     world.CreateMap();
