@@ -27,18 +27,7 @@
 
 namespace clientvoicetest {
 
-const char *const VoiceConfig = R"(
-class NewTurret { TURRET_KEYS; };
-class CfgVehicles {
-  CREWMAN_CLASSES;
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
-  class Fixture : Vehicle {
-    class Turrets {
-      class T0 : NewTurret { primaryGunner = 1; commanding = 0; };
-      class T1 : NewTurret { primaryGunner = 0; commanding = 0; };
-    };
-  };
-};
+const char *const VoiceMasks = R"(
 class CfgVoiceMask {
   class Robot { specEnergyWeight = 1.5; pitchScale = 0.8; whisperValue = 0; roboticValue = 1; };
   class Soft { specEnergyWeight = 0.25; pitchScale = 1.25; whisperValue = 0.5; roboticValue = 0; };
@@ -65,7 +54,7 @@ class ClientVoiceTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
     UseWorld(world, 50000);
-    UseCrew(VoiceConfig);
+    UseCrew(std::string(crewtest::TwoTurretTankConfig) + VoiceMasks);
     _previousConfig = GameConfigFileName;
     _configPath = configDir.Write("Quillomere.cfg", "\n");
     GameConfigFileName = _configPath.c_str();

@@ -33,20 +33,6 @@
 
 namespace transportradiotest {
 
-const char *const RadioConfig = R"(
-class NewTurret { TURRET_KEYS; };
-class CfgVehicles {
-  CREWMAN_CLASSES;
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
-  class Fixture : Vehicle {
-    class Turrets {
-      class T0 : NewTurret { primaryGunner = 1; commanding = 0; };
-      class T1 : NewTurret { primaryGunner = 0; commanding = 0; };
-    };
-  };
-};
-)";
-
 class Mark : public EntityAI {
 public:
   explicit Mark(EntityAIType *type) : EntityAI(nullptr, type, CreateObjectId{}) {}
@@ -74,7 +60,7 @@ class TransportRadioTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
     UseWorld(world, 50000);
-    UseCrew(RadioConfig);
+    UseCrew(crewtest::TwoTurretTankConfig);
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
