@@ -90,7 +90,7 @@ void RadioMessageGroupOrder::RemoveRecipient(const AIUnit *unit) {
 
 RadioMessageCommand::RadioMessageCommand(AIGroup *group, const UnitList &to, const Command &command,
                                          bool toMainSubgroup, bool transmit)
-    : RadioMessageGroupOrder(group, to), _command(command), _toMainSubgroup(toMainSubgroup), _transmit(transmit) {}
+    : RadioMessageMoveValues(group, to), _command(command), _toMainSubgroup(toMainSubgroup), _transmit(transmit) {}
 
 bool RadioMessageCommand::IsRecipient(const AIUnit *unit) const {
   if (!_toMainSubgroup) return RadioMessageGroupOrder::IsRecipient(unit);

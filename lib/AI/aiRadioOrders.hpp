@@ -89,9 +89,34 @@ struct MoveSentenceInfo {
                      const Vector3P &destination) const;
 };
 
+// A message whose sentence speaks of a move: the move values and the
+// sentence variables read from them. The group's commands and the vehicle's
+// move order share them.
+template <class Base>
+class RadioMessageMoveValues : public Base {
+public:
+  using Base::Base;
+  float GetGroupCompactness() const override { return _moveInfo.groupCompactness; }
+  float GetDistanceToUnit() const override { return _moveInfo.nearestUnitDistance; }
+  float GetDistanceToSender() const override { return 1.0f; }
+  float GetDistanceToGroup() const override { return _moveInfo.groupDistance; }
+  float GetDistanceToLocation() const override { return _moveInfo.locationDistance; }
+  float GetGroupCoreRadius() const override { return _moveInfo.groupCoreRadius; }
+  float GetUnitDistanceFactor() const override { return 0.0f; }
+  float GetInsideLocation() const override { return _moveInfo.insideLocation; }
+  float GetMoveToObject() const override { return _moveInfo.moveToObject != 0.0f ? 1.0f : 0.0f; }
+  float GetDistanceToRecipients() const override { return _moveInfo.groupDistance; }
+  float GetRecipientsRadius() const override { return _moveInfo.recipientsRadius; }
+  MoveSentenceInfo &GetMoveInfo() const { return _moveInfo; }
+
+protected:
+  // The move sentence's values; the sentence fills them when it is made.
+  mutable MoveSentenceInfo _moveInfo;
+};
+
 // A command of the group: to its listed units (issued to them when spoken)
 // or to its main subgroup as a whole; with transmit false it is only said.
-class RadioMessageCommand : public RadioMessageGroupOrder {
+class RadioMessageCommand : public RadioMessageMoveValues<RadioMessageGroupOrder> {
 public:
   static constexpr int Type = 0;
   // An empty command, for loading.
@@ -121,26 +146,11 @@ public:
   // The MOVE sentence: to a named target, or the sentence class that the
   // move values choose a variant of.
   RString PrepareMoveSentence(RadioSentence &params, AIBrain *first) const;
-  // The variables from the move-sentence values.
-  float GetGroupCompactness() const override { return _moveInfo.groupCompactness; }
-  float GetDistanceToUnit() const override { return _moveInfo.nearestUnitDistance; }
-  float GetDistanceToSender() const override { return 1.0f; }
-  float GetDistanceToGroup() const override { return _moveInfo.groupDistance; }
-  float GetDistanceToLocation() const override { return _moveInfo.locationDistance; }
-  float GetGroupCoreRadius() const override { return _moveInfo.groupCoreRadius; }
-  float GetUnitDistanceFactor() const override { return 0.0f; }
-  float GetInsideLocation() const override { return _moveInfo.insideLocation; }
-  float GetMoveToObject() const override { return _moveInfo.moveToObject != 0.0f ? 1.0f : 0.0f; }
-  float GetDistanceToRecipients() const override { return _moveInfo.groupDistance; }
-  float GetRecipientsRadius() const override { return _moveInfo.recipientsRadius; }
-  MoveSentenceInfo &GetMoveInfo() const { return _moveInfo; }
   // The order's keys, then "Command" (a class), "toMainSubgrp" (default
   // false) and "transmit" (default true).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
 private:
-  // The move sentence's values; the sentence fills them when it is made.
-  mutable MoveSentenceInfo _moveInfo;
   Command _command;
   bool _toMainSubgroup = false;
   bool _transmit = true;

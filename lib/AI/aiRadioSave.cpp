@@ -180,7 +180,7 @@ LSError RadioMessageGroupOrder::Serialize(ParamArchive &ar) {
   return LSOK;
 }
 
-RadioMessageCommand::RadioMessageCommand() : RadioMessageGroupOrder(nullptr, UnitList()) {}
+RadioMessageCommand::RadioMessageCommand() : RadioMessageMoveValues(nullptr, UnitList()) {}
 
 LSError RadioMessageCommand::Serialize(ParamArchive &ar) {
   PAR_CHECK(RadioMessageGroupOrder::Serialize(ar));

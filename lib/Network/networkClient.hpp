@@ -15,7 +15,9 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkComponent.hpp"
 
+class AIBrain;
 class AIUnit;
+class RadioChannel;
 struct AIHCGroup;
 
 namespace NetworkClientSource {
@@ -23,7 +25,17 @@ namespace NetworkClientSource {
 constexpr const char *File = "lib/Network/networkClient";
 constexpr int HandlerCodeLine = 0;
 constexpr const char *HandlerCodeExpression = "code.GetType() == GameCode";
+// The check that the global channel's voice targets are not collected
+// here names this source.
+constexpr const char *ChannelPlayersFile = "Lib/Network/networkClient";
+constexpr int GlobalChannelPlayersLine = 0;
 } // namespace NetworkClientSource
+
+// The radio channel a chat channel (0 global ... 5 direct) means for the
+// unit: the world's, its centre's side or command channel, its group's,
+// its vehicle's or its person's direct channel; null when the unit lacks
+// what the channel needs. Another number is reported and answers null.
+RadioChannel *GetUnitRadioChannel(AIBrain *unit, int32_t channel);
 
 class NetworkClient : public NetworkComponent {
 public:
@@ -69,6 +81,22 @@ public:
   virtual int32_t GetTransportCounter() const { return 0; }
   // The flags the chat senders add to NMFGuaranteed.
   virtual int32_t GetChatSendFlag() const { return 2; }
+
+  // ---- voice; without a session transport nothing is passed on ----
+  // The chat channel the voice goes on; -1 while voice is off.
+  virtual int32_t GetVoiceChannel() const { return -1; }
+  virtual void SetVoiceChannel(int32_t channel) {}
+  // The mask of the "CfgVoiceMask" class of the name shapes the own voice.
+  virtual void SetVoiceMask(const RString &name) {}
+  // Where a player's voice is heard from and where the listener is.
+  virtual void SetVoicePosition(int32_t player, const float position[3], const float speed[3]) {}
+  virtual void SetVoiceListener(const float position[3], const float speed[3]) {}
+  // How a player's voice is muffled (obstruction, occlusion, frame time),
+  // accommodated and how loud it is (volume, speech factor).
+  virtual void SetVoiceObstruction(int32_t player, const float values[3]) {}
+  virtual void SetVoiceAccommodation(int32_t player, float first, float second) {}
+  virtual void SetVoiceVolume(int32_t player, float volume, float speech) {}
+  virtual float GetVoiceValue() const { return 0.0f; }
 
   // The network objects restored from a saved game that have a network
   // identity, in the order they were restored (null is not taken).

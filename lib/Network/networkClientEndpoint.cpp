@@ -87,7 +87,7 @@ NetworkClientEndpoint::NetworkClientEndpoint(NetworkManager *parent, int32_t)
 }
 
 NetworkClientEndpoint::~NetworkClientEndpoint() {
-  if (_transport) _transport->CloseVoice();
+  CloseVoice();
   Disconnect();
   ClearPublicVariableEventHandlers();
   _messageQueue.Clear();
@@ -164,14 +164,14 @@ void NetworkClientEndpoint::OnSendCompleteCallback(uint32_t messageId, bool ok, 
 }
 
 void NetworkClientEndpoint::Disconnect() {
-  if (_transport) _transport->CloseSession();
+  CloseSession();
   ReleaseVoiceChannels();
   _transport.reset();
   ResetVoiceTopologyDiagnostics();
 }
 
 void NetworkClientEndpoint::DisconnectWithMessage(const RString &text) {
-  if (_transport) _transport->CloseSession();
+  CloseSession();
   _clientState = NCSNone;
   _serverState = 0;
   if (const PlayerIdentity *identity = FindIdentity(GetOwnPlayer())) {

@@ -134,6 +134,29 @@ public:
   PlayerIdentity *SetPlayerInfo(int32_t player, const SessionSocketAddress &address);
   const SessionSocketAddress &GetBotClientAddress() const { return _botClientAddress; }
 
+  // ---- voice ----
+  // The player ids the chat channel reaches from the real player's unit:
+  // living units led by other players, in the order found. The global
+  // channel is reported (its targets are collected elsewhere); the direct
+  // channel reaches none.
+  void GetChannelPlayers(AutoArray<int32_t> &list, int32_t channel) const;
+  int32_t GetVoiceChannel() const override { return _voiceChannel; }
+  // Switches the transport's voice on for a channel and off for -1.
+  void SetVoiceChannel(int32_t channel) override;
+  // Starts the transport's voice with the current mask (null when
+  // "CfgVoiceMask" has no such class) and the flag (true for the bot).
+  void InitVoice(bool flag);
+  // Passes the mask's values on only when the class exists.
+  void SetVoiceMask(const RString &name) override;
+  void SetVoicePosition(int32_t player, const float position[3], const float speed[3]) override;
+  void SetVoiceListener(const float position[3], const float speed[3]) override;
+  void SetVoiceObstruction(int32_t player, const float values[3]) override;
+  void SetVoiceAccommodation(int32_t player, float first, float second) override;
+  void SetVoiceVolume(int32_t player, float volume, float speech) override;
+  float GetVoiceValue() const override { return _transport ? _transport->GetVoiceValue() : 0.0f; }
+  void CloseSession();
+  void CloseVoice();
+
   // ---- what the update reads and sets ----
   int32_t GetPingQuality() const { return _pingQuality; }
   bool IsNoAcknowledge() const { return _noAcknowledge; }
@@ -157,7 +180,6 @@ public:
   virtual void PrepareAndSendUpdates() {}
   virtual void UpdateVoiceChannels() {}
   virtual void CheckPendingUpdates() {}
-  virtual void InitVoice(bool botClient) {}
   virtual void ReleaseVoiceChannels() {}
   virtual void ResetVoiceTopologyDiagnostics() {}
   virtual void RegisterLocalObject(NetworkObject *object) {}
@@ -184,6 +206,7 @@ private:
   Ref<ClientInfoObject> _clientInfo;
   SessionSocketAddress _botClientAddress;
   int32_t _creatorId = 0;
+  int32_t _voiceChannel = -1;
   int32_t _connectResult = 0;
   int32_t _clientState = NCSNone;
   int32_t _serverState = 0;

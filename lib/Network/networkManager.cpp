@@ -59,6 +59,49 @@ void NetworkManager::AddPublicVariableEventHandler(const RString &name, const Ga
   if (NetworkClient *client = GetClient()) client->AddPublicVariableEventHandler(name, code);
 }
 
+// ---- voice, passed to the client ----
+
+namespace {
+struct ManagerVoiceVector {
+  explicit ManagerVoiceVector(const Vector3P &v) : values{v.X(), v.Y(), v.Z()} {}
+  float values[3];
+};
+} // namespace
+
+int32_t NetworkManager::GetVoiceChannel() const { return GetClient() ? GetClient()->GetVoiceChannel() : -1; }
+
+void NetworkManager::SetVoiceChannel(int32_t channel) {
+  if (NetworkClient *client = GetClient()) client->SetVoiceChannel(channel);
+}
+
+void NetworkManager::SetVoiceMask(const RString &name) {
+  if (NetworkClient *client = GetClient()) client->SetVoiceMask(name);
+}
+
+float NetworkManager::GetVoiceValue() const { return GetClient() ? GetClient()->GetVoiceValue() : 0.0f; }
+
+void NetworkManager::SetVoiceListener(const Vector3P &position, const Vector3P &speed) {
+  if (NetworkClient *client = GetClient())
+    client->SetVoiceListener(ManagerVoiceVector(position).values, ManagerVoiceVector(speed).values);
+}
+
+void NetworkManager::SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) {
+  if (NetworkClient *client = GetClient())
+    client->SetVoicePosition(player, ManagerVoiceVector(position).values, ManagerVoiceVector(speed).values);
+}
+
+void NetworkManager::SetPlayerVoiceValues(int32_t player, const Vector3P &values) {
+  if (NetworkClient *client = GetClient()) client->SetVoiceObstruction(player, ManagerVoiceVector(values).values);
+}
+
+void NetworkManager::SetVoiceAccommodation(int32_t player, float first, float second) {
+  if (NetworkClient *client = GetClient()) client->SetVoiceAccommodation(player, first, second);
+}
+
+void NetworkManager::SetPlayerVoiceFactors(int32_t player, float first, float second) {
+  if (NetworkClient *client = GetClient()) client->SetVoiceVolume(player, first, second);
+}
+
 namespace {
 constinit NetworkManager::WaypointMessageMaker GWaypointMessageMaker = nullptr;
 

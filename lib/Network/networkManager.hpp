@@ -289,14 +289,14 @@ public:
   virtual const PlayerInfo *FindPlayerInfo(int32_t player) const { return nullptr; }
   // The voice over the network: where the listener hears from (position,
   // speed), and the values and factors of a player's voice.
-  void SetVoiceListener(const Vector3P &position, const Vector3P &speed) override {}
-  void SetPlayerVoiceValues(int32_t player, const Vector3P &values) override {}
-  void SetPlayerVoiceFactors(int32_t player, float first, float second) override {}
+  void SetVoiceListener(const Vector3P &position, const Vector3P &speed) override;
+  void SetPlayerVoiceValues(int32_t player, const Vector3P &values) override;
+  void SetPlayerVoiceFactors(int32_t player, float first, float second) override;
   // Where a player's voice is heard from: the position of his person and
   // its speed. The obstruction of his voice goes as the values (obstruction,
   // occlusion, frame time), its volume as the factors (volume, speech
   // factor).
-  void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) override {}
+  void SetPlayerVoicePosition(int32_t player, const Vector3P &position, const Vector3P &speed) override;
   // Sends a sound played here (file, position, speed, volume, frequency and
   // the local wave) to the other machines.
   void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
@@ -826,11 +826,11 @@ public:
   // A chat line on the channel under the own player name.
   void ChatChannel(int32_t channel, const RString &text) override {}
   // The client's voice channel; -1 for none.
-  int32_t GetVoiceChannel() const override { return -1; }
+  int32_t GetVoiceChannel() const override;
   // Sets the client's voice channel.
-  void SetVoiceChannel(int32_t channel) override {}
+  void SetVoiceChannel(int32_t channel) override;
   // Passes two accommodation values of a player's voice to the client transport.
-  void SetVoiceAccommodation(int32_t player, float first, float second) override {}
+  void SetVoiceAccommodation(int32_t player, float first, float second) override;
   // Sends a file to the server in segments.
   void TransferFile(const RString &destination, const RString &source) override {}
   // The server sends the current mission file.
@@ -870,9 +870,9 @@ public:
   // Whether every local object counts as due for an update.
   bool IsUpdateLate() const override;
   // A value of the client transport's voice; 0 without one.
-  float GetVoiceValue() const override { return 0.0f; }
+  float GetVoiceValue() const override;
   // Passes the voice mask of the "CfgVoiceMask" class to the client transport.
-  void SetVoiceMask(const RString &name) override {}
+  void SetVoiceMask(const RString &name) override;
   // A player's custom file arrived; nothing to do.
   void OnCustomFile(const RString &name) override {}
   // An event of a player; nothing to do.

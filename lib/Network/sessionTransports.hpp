@@ -55,6 +55,13 @@ struct SessionBacklog {
   int32_t bytes = 0;
 };
 
+// The voice mask's values in the transport's order: specEnergyWeight,
+// pitchScale, whisperValue, roboticValue. Handed over by address for one
+// call; a transport that keeps them copies them.
+struct VoiceMaskParams {
+  float values[4] = {0, 0, 0, 0};
+};
+
 class ClientSessionTransport {
 public:
   // Called while a join goes on; true lets the join go on.
@@ -117,6 +124,8 @@ public:
   virtual void SetVoiceAccommodation(int32_t player, float first, float second) = 0;
   virtual void SetVoiceListener(const float position[3], const float speed[3]) = 0;
   virtual void SetVoiceVolume(int32_t player, float volume, float speech) = 0;
+  // The level of the voice the transport measures.
+  virtual float GetVoiceValue() const = 0;
   // Hands every received message to the callback, during this call.
   virtual void Receive(UserMessageCallback callback, NetworkClient *client) = 0;
   virtual void CloseSession() = 0;

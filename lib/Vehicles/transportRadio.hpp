@@ -11,6 +11,7 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/AI/aiRadio.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/radioSentence.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
@@ -72,8 +73,9 @@ protected:
 };
 
 // The move-sentence data of a move order: the brain, its group and the
-// destination the sentence speaks of.
-class RadioMessageWithMove : public RadioMessageVehicle {
+// destination the sentence speaks of, and the move values the sentence
+// variables read (as the group's commands have them).
+class RadioMessageWithMove : public RadioMessageMoveValues<RadioMessageVehicle> {
 public:
   struct MoveParams {
     AIBrain *brain = nullptr;
@@ -85,7 +87,7 @@ public:
   const MoveParams &GetMoveParams() const { return _moveParams; }
 
 protected:
-  using RadioMessageVehicle::RadioMessageVehicle;
+  using RadioMessageMoveValues::RadioMessageMoveValues;
   void PrepareMoveParams(AIBrain *brain, AIGroup *group, const Vector3P &destination) const;
 
 private:

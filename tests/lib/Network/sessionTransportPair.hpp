@@ -13,6 +13,7 @@
 // bot client's transport is the same, with id 2 and no join.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -66,7 +67,10 @@ public:
 
   int32_t Join(const RString &address, const RString &password, int32_t reserved, int32_t &port,
                const RString &playerName, const ConnectInfo &info, int32_t magic, JoinProgress progress) override;
-  void StartVoice(const float *, VoiceCallback, bool) override { calls.push_back("start voice"); }
+  void StartVoice(const float *mask, VoiceCallback, bool flag) override {
+    calls.push_back("start voice");
+    voiceCalls.push_back(VoiceCall("start", mask ? VoiceValues(mask, 4) : "null", flag ? " true" : " false"));
+  }
   bool Send(const uint8_t *data, int32_t size, uint32_t &messageId, uint32_t flags) override;
   void Configure(const ParamFile &config) override {
     ParamEntryPtr entry = config.FindEntry("pairProbe");
@@ -94,13 +98,24 @@ public:
     return 0;
   }
   void GetVoiceInfo(int32_t, uint8_t &first, uint8_t &second) const override { first = second = 0; }
-  void SetVoiceSwitch(bool) override {}
-  void SetVoiceMask(const float[4]) override {}
-  void SetVoicePosition(int32_t, const float[3], const float[3]) override {}
-  void SetVoiceObstruction(int32_t, const float[3]) override {}
-  void SetVoiceAccommodation(int32_t, float, float) override {}
-  void SetVoiceListener(const float[3], const float[3]) override {}
-  void SetVoiceVolume(int32_t, float, float) override {}
+  void SetVoiceSwitch(bool on) override { voiceCalls.push_back(on ? "switch on" : "switch off"); }
+  void SetVoiceMask(const float mask[4]) override { voiceCalls.push_back(VoiceCall("mask", VoiceValues(mask, 4))); }
+  void SetVoicePosition(int32_t player, const float position[3], const float speed[3]) override {
+    voiceCalls.push_back(VoiceCall("position", std::to_string(player), VoiceValues(position, 3), VoiceValues(speed, 3)));
+  }
+  void SetVoiceObstruction(int32_t player, const float values[3]) override {
+    voiceCalls.push_back(VoiceCall("obstruction", std::to_string(player), VoiceValues(values, 3)));
+  }
+  void SetVoiceAccommodation(int32_t player, float first, float second) override {
+    voiceCalls.push_back(VoiceCall("accommodation", std::to_string(player), VoiceValues2(first, second)));
+  }
+  void SetVoiceListener(const float position[3], const float speed[3]) override {
+    voiceCalls.push_back(VoiceCall("listener", VoiceValues(position, 3), VoiceValues(speed, 3)));
+  }
+  void SetVoiceVolume(int32_t player, float volume, float speech) override {
+    voiceCalls.push_back(VoiceCall("volume", std::to_string(player), VoiceValues2(volume, speech)));
+  }
+  float GetVoiceValue() const override { return voiceValue; }
   void Receive(UserMessageCallback callback, NetworkClient *client) override {
     calls.push_back("receive");
     std::vector<std::vector<uint8_t>> pending = std::move(inbox);
@@ -121,6 +136,31 @@ public:
   }
   void CloseVoice() override { calls.push_back("close voice"); }
   int32_t GetCounter() const override { return counter; }
+
+  // The voice calls with their arguments: "mask 1.5 0.8 0 1" and the like.
+  std::vector<std::string> voiceCalls;
+  float voiceValue = 0.25f;
+
+  static std::string VoiceValues(const float *values, int count) {
+    std::string text;
+    char buffer[32];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(buffer, sizeof buffer, "%s%g", i ? " " : "", double(values[i]));
+      text += buffer;
+    }
+    return text;
+  }
+  static std::string VoiceValues2(float first, float second) {
+    const float values[2] = {first, second};
+    return VoiceValues(values, 2);
+  }
+  static std::string VoiceCall(const char *name, const std::string &first, const std::string &second = "",
+                               const std::string &third = "") {
+    std::string text = name;
+    for (const std::string *part : {&first, &second, &third})
+      if (!part->empty()) text += (part->front() == ' ' ? "" : " ") + *part;
+    return text;
+  }
 
   bool Called(const std::string &call) const {
     for (const std::string &c : calls)

@@ -23,6 +23,22 @@
 
 namespace crewtest {
 
+// The crewman classes and a tank "Fixture" with the turrets T0 (the
+// primary gunner) and T1, neither commanding (for UseCrew).
+inline const char *const TwoTurretTankConfig = R"(
+class NewTurret { TURRET_KEYS; };
+class CfgVehicles {
+  CREWMAN_CLASSES;
+  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
+  class Fixture : Vehicle {
+    class Turrets {
+      class T0 : NewTurret { primaryGunner = 1; commanding = 0; };
+      class T1 : NewTurret { primaryGunner = 0; commanding = 0; };
+    };
+  };
+};
+)";
+
 // Memory points by index: 0 "gun muzzle" (0, 2, 3), 1 "gun breech"
 // (0, 2, 1), 2 and 3 "pos driver" (2, 0, 0) and (-2, 0, 0), 4 "pos driver
 // dir" (-2.5, 0, 0), 5 "pos cargo a" (1, 0, -2), 6 "pos cargo b" (-1, 0, -2),

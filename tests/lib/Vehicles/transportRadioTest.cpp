@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadioOrders.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -31,20 +32,6 @@
 #include "tests/lib/archiveText.hpp"
 
 namespace transportradiotest {
-
-const char *const RadioConfig = R"(
-class NewTurret { TURRET_KEYS; };
-class CfgVehicles {
-  CREWMAN_CLASSES;
-  class Vehicle { scope = 2; simulation = "tank"; VEHICLE_KEYS; };
-  class Fixture : Vehicle {
-    class Turrets {
-      class T0 : NewTurret { primaryGunner = 1; commanding = 0; };
-      class T1 : NewTurret { primaryGunner = 0; commanding = 0; };
-    };
-  };
-};
-)";
 
 class Mark : public EntityAI {
 public:
@@ -73,7 +60,7 @@ class TransportRadioTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override {
     UseWorld(world, 50000);
-    UseCrew(RadioConfig);
+    UseCrew(crewtest::TwoTurretTankConfig);
     crewType = typetest::LoadType<EntityAITypePlain>("Crewman");
     group = new AIGroup();
     type = Make("Fixture");
@@ -182,6 +169,9 @@ TEST_F(TransportRadioTest, TheFactoryMakesTheTwelveTypesWithTheirCategoriesAndNe
     EXPECT_EQ(message->GetType(), type);
     EXPECT_STREQ(message->GetCategory().Data(), categories[type - 256]);
     EXPECT_EQ(static_cast<RadioMessageVehicle &>(*message).GetNMType(), networkTypes[type - 256]);
+    // The network side answers the same type for every message class.
+    const NetworkSimpleObject &network = static_cast<RadioMessageVehicle &>(*message);
+    for (const int32_t cls : {-1, 0, 1, 2}) EXPECT_EQ(network.GetNMType(cls), networkTypes[type - 256]) << cls;
     EXPECT_EQ(GetEnumValue(RadioMessageTypeNames, message->GetTypeName()), type);
   }
   for (const int type : {255, 268}) {
@@ -197,6 +187,67 @@ TEST_F(TransportRadioTest, OnlyFireCeaseFireAndKeyFireAreUrgent) {
     const bool urgent = cmd == SCFire || cmd == SCCeaseFire || cmd == SCKeyFire;
     EXPECT_STREQ(message.GetCategory().Data(), urgent ? "UrgentCommand" : "NormalCommand") << cmd;
   }
+}
+
+// ---- the message objects ----
+
+TEST(TransportRadioObjectTest, DefaultMoveOrderAnswersTheMoveBlocksSentenceVariables) {
+  const RadioMessageVMove move;
+  const RadioMessageCommand command;
+  const float answers[] = {
+      move.GetGroupCompactness(),  move.GetDistanceToUnit(),   move.GetDistanceToSender(),
+      move.GetDistanceToGroup(),   move.GetDistanceToLocation(), move.GetGroupCoreRadius(),
+      move.GetUnitDistanceFactor(), move.GetInsideLocation(),   move.GetMoveToObject(),
+      move.GetDistanceToRecipients(), move.GetRecipientsRadius(),
+  };
+  const float expected[] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(answers[i], expected[i]) << i;
+  // The move values feed them as they feed the group's commands.
+  MoveSentenceInfo &info = move.GetMoveInfo();
+  info.groupDistance = 40, info.locationDistance = 50, info.nearestUnitDistance = 30;
+  info.groupCoreRadius = 4, info.groupCompactness = 5, info.moveToObject = 7;
+  info.recipientsRadius = 13, info.insideLocation = 14;
+  command.GetMoveInfo() = info;
+  for (const RadioMessage *message : {static_cast<const RadioMessage *>(&move), static_cast<const RadioMessage *>(&command)}) {
+    const float fed[] = {
+        message->GetGroupCompactness(),  message->GetDistanceToUnit(),   message->GetDistanceToSender(),
+        message->GetDistanceToGroup(),   message->GetDistanceToLocation(), message->GetGroupCoreRadius(),
+        message->GetUnitDistanceFactor(), message->GetInsideLocation(),   message->GetMoveToObject(),
+        message->GetDistanceToRecipients(), message->GetRecipientsRadius(),
+    };
+    const float values[] = {5, 30, 1, 40, 50, 4, 0, 14, 1, 40, 13};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(fed[i], values[i]) << i;
+  }
+}
+
+TEST(TransportRadioObjectTest, DestroyingAMessageReleasesWhatItHeldAndCutsLinksToIt) {
+  using ObjectTracker = SoftLinkTracker<Object::SoftLinkTraits>;
+  const int32_t softBefore = ObjectTracker::Null()->RefCounter();
+  const int32_t targetBefore = NullTrackLLinks()->RefCounter();
+  for (int type = VRTMove; type <= VRTLast; ++type) {
+    SCOPED_TRACE(type);
+    {
+      LLink<RadioMessage> link;
+      {
+        Ref<RadioMessage> message = CreateVehicleRadioMessage(type);
+        ASSERT_TRUE(message);
+        link = message.GetRef();
+        EXPECT_EQ(link.GetLink(), message.GetRef());
+      }
+      EXPECT_EQ(link.GetLink(), nullptr);
+    }
+    EXPECT_EQ(ObjectTracker::Null()->RefCounter(), softBefore);
+    EXPECT_EQ(NullTrackLLinks()->RefCounter(), targetBefore);
+  }
+  const RString weapon("FixtureGun"), muzzle("FixtureMuzzle");
+  {
+    Ref<RadioMessageVLoadMagazine> load = new RadioMessageVLoadMagazine(nullptr, nullptr, 1, 2, weapon, muzzle);
+    EXPECT_EQ(weapon.RefCounter(), 2);
+    EXPECT_EQ(muzzle.RefCounter(), 2);
+  }
+  EXPECT_EQ(weapon.RefCounter(), 1);
+  EXPECT_EQ(muzzle.RefCounter(), 1);
+  EXPECT_EQ(NullTrackLLinks()->RefCounter(), targetBefore);
 }
 
 // ---- who an order reaches ----
