@@ -1,0 +1,351 @@
+// The main menu: what it shows when built and drawn, the children its
+// buttons open, quitting, the requests of scripts, the scripted mission and
+// what follows each closed child.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "El/FileServer/fileServer.hpp"
+#include "lib/AI/aiStats.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "lib/Ui/chat.hpp"
+#include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/singleMission.hpp"
+#include "lib/Ui/uiControls.hpp"
+#include "lib/Ui/userProfile.hpp"
+#include "tests/lib/Ui/cutsceneFixture.hpp"
+
+namespace displaymaintest {
+
+using cutscenetest::Str;
+
+std::string MenuControl(int idc, int type) {
+  return "class C" + std::to_string(idc) + " { type = " + std::to_string(type) + "; idc = " + std::to_string(idc) +
+         "; x = 0.1; y = 0.1; w = 0.2; h = 0.05; sizeEx = 0.03; size = 0.03; text = \"\"; };";
+}
+
+std::string MenuDisplay(const char *name, int idd, const std::string &controls = "") {
+  return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
+         " }; };\n";
+}
+
+std::string MenuList(int idc) {
+  return "class L" + std::to_string(idc) + " { idc = " + std::to_string(idc) +
+         "; type = 5; style = 0; x = 0; y = 0; w = 0.3; h = 0.1; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; };";
+}
+
+std::string MenuConfig() {
+  std::string main;
+  for (int idc : {101, 104, 105, 114, 115, 117, 120, 137}) main += MenuControl(idc, 1);
+  for (int idc : {109, 112, 118}) main += MenuControl(idc, 0);
+  main += MenuControl(122, 13);
+  return std::string(cutscenetest::CutsceneConfig) + MenuDisplay("RscDisplayMain", 0, main) +
+         MenuDisplay("RscDisplayOptions", 3) + MenuDisplay("RscDisplayEditProfile", 75) +
+         MenuDisplay("RscDisplayCustomArcade", 200) + MenuDisplay("RscDisplayESRBOnline", 250) +
+         MenuDisplay("RscDisplayMPType", 30) + MenuDisplay("RscDisplayMultiplayer", 8) +
+         MenuDisplay("RscDisplayCredits", 150) + MenuDisplay("RscDisplayLogin", 31, MenuList(101)) +
+         MenuDisplay("RscDisplayNewUser", 42) + MenuDisplay("RscDisplaySingleplayer", 47) +
+         MenuDisplay("RscDisplayOptionsVideo", 5) + MenuDisplay("RscDisplayOptionsAudio", 6) +
+         MenuDisplay("RscDisplayConfigure", 4) + MenuDisplay("RscDisplayGameOptions", 151) +
+         MenuDisplay("RscDisplaySingleMission", 2) + "class CfgWorlds2 {};\n";
+}
+
+// Counts the network manager's start and end.
+class MenuNetwork : public NetworkManager {
+public:
+  MenuNetwork() : _previous(NetworkManager::SetInstance(this)) {}
+  ~MenuNetwork() override { NetworkManager::SetInstance(_previous); }
+  bool Init(const RString &, int32_t, bool) override {
+    ++inits;
+    return true;
+  }
+  void Done() override { ++dones; }
+  int inits = 0, dones = 0;
+
+private:
+  NetworkManager *_previous;
+};
+
+class DisplayMainTest : public cutscenetest::CutsceneTest {
+protected:
+  void SetUp() override {
+    CutsceneTest::SetUp();
+    UseGlobal(MenuConfig());
+    GlobalStrings("STR_VERSION_INFO,Version: %s\nSTR_MAIN_PLAYER,Player: %s\nSTR_SETTINGS_FORMAT,Identity: %s\n"
+                  "STR_DISP_MAIN_XBOX_SETTINGS,Identity\n");
+    SetPlayerName("Alpha");
+    GMainMenuBuild() = MainMenuBuild();
+    SetAppQuitRequested(false);
+    GStats = AIStats();
+  }
+  void TearDown() override {
+    menu = Ref<DisplayMain>();
+    world._mainDisplay = Ref<Display>();
+    GMainMenuBuild() = MainMenuBuild();
+    SetAppQuitRequested(false);
+    (void)SetMissionScriptStarter(MissionScriptStarter());
+    GStats = AIStats();
+    CutsceneTest::TearDown();
+  }
+  static std::string Text(const ControlsContainer &display, int idc) {
+    ITextContainer *text = GetTextContainer(display.GetCtrl(idc));
+    return text ? Str(text->GetText()) : "<missing>";
+  }
+  static Control *Ctrl(const ControlsContainer &display, int idc) { return dynamic_cast<Control *>(display.GetCtrl(idc)); }
+  Display *Child() const { return dynamic_cast<Display *>(menu->GetChild()); }
+  DisplayMain *Menu() {
+    menu = new DisplayMain();
+    world._mainDisplay = menu.GetRef();
+    return menu.GetRef();
+  }
+
+  Ref<DisplayMain> menu;
+  MenuNetwork network;
+};
+
+TEST_F(DisplayMainTest, TheBuiltMenuShowsTheVersionThePlayerAndItsDisabledControls) {
+  Menu();
+  EXPECT_TRUE(Logged("Exe version: 1.02.58390"));
+  for (int idc : {114, 101, 120, 105, 115, 117}) {
+    SCOPED_TRACE(idc);
+    ASSERT_NE(Ctrl(*menu, idc), nullptr);
+    EXPECT_FALSE(Ctrl(*menu, idc)->IsEnabled());
+  }
+  for (int idc : {137, 104}) EXPECT_FALSE(Ctrl(*menu, idc)->IsVisible()) << idc;
+  EXPECT_EQ(Text(*menu, 122), "Identity: Alpha");
+  EXPECT_EQ(Text(*menu, 118), "Version: 1.02.58390");
+  EXPECT_NE(Text(*menu, 112).find('/'), std::string::npos) << Text(*menu, 112);
+
+  EXPECT_FALSE(menu->IsReady());
+  menu->OnDraw(nullptr, 1);
+  EXPECT_EQ(Text(*menu, 109), "Player: Alpha");
+  EXPECT_TRUE(menu->IsReady());
+
+  SetPlayerName("");
+  Menu();
+  EXPECT_EQ(Text(*menu, 122), "Identity");
+
+  UseGlobal(std::string(cutscenetest::CutsceneConfig) + MenuDisplay("RscDisplayMain", 0));
+  lines.lines.clear();
+  Menu();
+  EXPECT_FALSE(Logged("Cannot")) << "a menu without its controls builds quietly";
+}
+
+TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
+  struct Case {
+    int idc;
+    const char *resource; // of a menu child; null for the others
+    int idd;
+    bool flag;
+  } cases[] = {{102, "RscDisplayOptions", 3, true},     {104, "RscDisplayCustomArcade", 200, false},
+               {107, "RscDisplayCredits", 150, false},  {109, "RscDisplayLogin", 31, false},
+               {138, "RscDisplaySingleplayer", 47, false}, {301, "RscDisplayOptionsVideo", 5, true},
+               {302, "RscDisplayOptionsAudio", 6, true}, {303, "RscDisplayConfigure", 4, true},
+               {307, "RscDisplayGameOptions", 151, true}, {105, nullptr, 8, false}};
+  Menu();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.idc);
+    menu->OnButtonClicked(c.idc);
+    ASSERT_NE(Child(), nullptr);
+    EXPECT_EQ(Child()->GetIDD(), c.idd);
+    if (c.resource) {
+      auto *child = dynamic_cast<MenuChildDisplay *>(Child());
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(Str(child->GetResource()), c.resource);
+      EXPECT_EQ(child->GetFlag(), c.flag);
+    }
+    menu->OnChildDestroyed(Child()->GetIDD(), 2);
+  }
+  menu->OnButtonClicked(117);
+  EXPECT_NE(Child(), nullptr) << "the single mission display";
+  menu->OnChildDestroyed(2, 2);
+  menu->OnButtonClicked(999);
+  EXPECT_EQ(Child(), nullptr);
+  EXPECT_EQ(menu->GetExitCode(), -1);
+}
+
+TEST_F(DisplayMainTest, TheBuildDecidesWhatOptionsAndMultiplayerOpen) {
+  Menu();
+  GMainMenuBuild().useAlternateMenus = true;
+  menu->OnButtonClicked(102);
+  auto *profile = dynamic_cast<MenuChildDisplay *>(Child());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(Str(profile->GetResource()), "RscDisplayEditProfile");
+  menu->OnChildDestroyed(75, 2);
+
+  menu->OnButtonClicked(105);
+  EXPECT_NE(dynamic_cast<DisplayMultiplayerType *>(Child()), nullptr);
+  EXPECT_EQ(network.inits, 1);
+  menu->OnChildDestroyed(30, 2);
+
+  GMainMenuBuild().distributionId = 1459;
+  menu->OnButtonClicked(105);
+  auto *notice = dynamic_cast<MenuChildDisplay *>(Child());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(Str(notice->GetResource()), "RscDisplayESRBOnline");
+  EXPECT_EQ(network.inits, 1) << "the notice alone";
+  menu->OnChildDestroyed(250, 2);
+  GMainMenuBuild().onlineNoticeEnabled = false;
+  menu->OnButtonClicked(105);
+  EXPECT_NE(dynamic_cast<DisplayMultiplayerType *>(Child()), nullptr);
+}
+
+TEST_F(DisplayMainTest, QuitKeepsTheFirstExitCodeAndOnlyItRaisesTheQuitRequest) {
+  Menu()->OnButtonClicked(106);
+  EXPECT_EQ(menu->GetExitCode(), 106);
+  Menu()->Exit(2);
+  menu->OnButtonClicked(106);
+  menu->OnButtonClicked(136);
+  EXPECT_EQ(menu->GetExitCode(), 2);
+
+  Ref<DisplayMain> held = Menu();
+  menu->OnRootClosed(2);
+  EXPECT_FALSE(IsAppQuitRequested());
+  EXPECT_EQ(world._mainDisplay.GetRef(), nullptr) << "the world deleted its menu";
+  Menu()->OnRootClosed(106);
+  EXPECT_TRUE(IsAppQuitRequested());
+  EXPECT_EQ(world._mainDisplay.GetRef(), nullptr);
+}
+
+TEST_F(DisplayMainTest, RequestsNeedAPlayerTheMenuOnTopAndNoChild) {
+  const GameValue code = GlobalGameState().Evaluate("{1}");
+  Menu();
+  SetPlayerName("");
+  RequestPlayMission("", "m", false);
+  RequestScriptedMission("w", code, ParamEntryPtr());
+  SetPlayerName("Alpha");
+  menu->SetChild(new Display());
+  RequestPlayMission("", "m", false);
+  RequestScriptedMission("w", code, ParamEntryPtr());
+  menu->SetChild(nullptr);
+  world._mainDisplay = new Display();
+  RequestPlayMission("", "m", false);
+  RequestScriptedMission("w", code, ParamEntryPtr());
+  EXPECT_TRUE(menu->GetPlayRequest().mission.IsEmpty());
+  EXPECT_TRUE(menu->GetScriptedRequest().world.IsEmpty());
+
+  world._mainDisplay = menu.GetRef();
+  RequestPlayMission("camp", "m", true);
+  RequestScriptedMission("w", code, ParamEntryPtr());
+  EXPECT_EQ(Str(menu->GetPlayRequest().mission), "m");
+  EXPECT_EQ(Str(menu->GetScriptedRequest().world), "w");
+}
+
+TEST_F(DisplayMainTest, APlayRequestRunsBeforeAScriptedOneInItsOwnFrame) {
+  Menu();
+  menu->SetPlayMissionRequest("", "missions\\m01.Intro", false);
+  menu->SetScriptedMissionRequest("", GlobalGameState().Evaluate("{1}"), ParamEntryPtr());
+  world.calls.clear();
+  menu->OnSimulate(nullptr);
+  EXPECT_TRUE(menu->GetPlayRequest().mission.IsEmpty());
+  EXPECT_FALSE(menu->GetScriptedRequest().code.IsNil());
+  EXPECT_TRUE(menu->GetScriptedRequest().code.GetData()) << "the scripted request waits";
+  menu->SetChild(nullptr);
+  menu->OnSimulate(nullptr);
+  EXPECT_FALSE(menu->GetScriptedRequest().code.GetData());
+  EXPECT_NE(dynamic_cast<DisplayMission *>(Child()), nullptr);
+}
+
+TEST_F(DisplayMainTest, AScriptedMissionRunsItsCodeOnTheCurrentWorld) {
+  UseGlobal(MenuConfig() + "class Setup { briefing = 0; };");
+  SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+  Menu();
+  GStats._campaign._score = 5;
+  GameState &state = GlobalGameState();
+  const GameValue code = state.Evaluate("{scriptedRan = 7}");
+  log.calls.clear();
+  world.calls.clear();
+  menu->StartScriptedMission("", code, Pars().FindEntry("Setup"));
+  EXPECT_EQ(world.calls.front(), "loading 1");
+  EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "landscape Intro"), world.calls.end());
+  EXPECT_EQ(world.GetMode(), World::GModeArcade);
+  EXPECT_EQ(GStats._campaign._score, 0) << "the statistics are cleared";
+  ParamEntryPtr briefing = MissionConfig().FindEntry("briefing");
+  ASSERT_TRUE(briefing) << "the class joins the mission description";
+  EXPECT_EQ(briefing->GetInt(), 0);
+  EXPECT_NE(dynamic_cast<DisplayMission *>(Child()), nullptr);
+  bool setMission = false;
+  for (const std::string &call : log.calls) setMission |= call.rfind("SetMission(Intro,", 0) == 0;
+  EXPECT_TRUE(setMission);
+}
+
+TEST_F(DisplayMainTest, SessionChildrenEndTheSessionAndShowTheBackground) {
+  for (int idd : {8, 17, 18, 83}) {
+    SCOPED_TRACE(idd);
+    Menu();
+    network.dones = 0;
+    SubtitlesOption = false;
+    menu->SetChild(new Display());
+    menu->OnChildDestroyed(idd, 2);
+    EXPECT_EQ(network.dones, 1);
+    EXPECT_TRUE(SubtitlesOption);
+    EXPECT_EQ(GChatList().Size(), 0);
+    EXPECT_EQ(Child(), nullptr);
+  }
+  Menu()->OnChildDestroyed(19, 2);
+  EXPECT_EQ(network.dones, 1) << "another child keeps the session";
+}
+
+TEST_F(DisplayMainTest, TheLoginSetsThePlayerOrOpensTheNewUserDisplay) {
+  struct Case {
+    const char *rows[2];
+    int selected;
+    int exitCode;
+    const char *player;
+    bool newUser, editMode;
+  } cases[] = {{{"Alpha", "Bravo"}, 1, 2, "Alpha", false, false}, {{"Charlie", "Bravo"}, 1, 2, "Bravo", false, false},
+               {{"Alpha", "Bravo"}, 1, 1, "Bravo", false, false}, {{"Alpha", "Bravo"}, 1, 102, "Bravo", true, false},
+               {{"Alpha", "Bravo"}, 1, 104, "Bravo", true, true},  {{"Alpha", "Bravo"}, 1, 5, "Alpha", false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.exitCode);
+    SetPlayerName("Alpha");
+    Menu()->OnButtonClicked(109);
+    auto *login = dynamic_cast<DisplayLogin *>(Child());
+    ASSERT_NE(login, nullptr);
+    auto *list = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(login->GetCtrl(101)));
+    ASSERT_NE(list, nullptr);
+    for (const char *row : c.rows) list->AddString(row);
+    list->SetCurSel(c.selected, false);
+    menu->OnChildDestroyed(31, c.exitCode);
+    EXPECT_EQ(Str(GPlayerName), c.player);
+    auto *newUser = dynamic_cast<DisplayNewUser *>(Child());
+    EXPECT_EQ(newUser != nullptr, c.newUser);
+    if (newUser) {
+      EXPECT_EQ(Str(newUser->GetFormerName()), "Bravo");
+      EXPECT_EQ(newUser->IsEditMode(), c.editMode);
+    }
+  }
+}
+
+TEST_F(DisplayMainTest, ClosedMissionStepsLeadToTheNextStep) {
+  struct Case {
+    int idd, exitCode;
+    bool opensChild;
+  } cases[] = {{37, 1, true}, {37, 2, false}, {62, 4, false}, {82, 1, true}, {82, 2, false}, {136, 1, true},
+               {136, 2, false}, {999, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.idd);
+    Menu()->SetChild(new Display());
+    world.calls.clear();
+    menu->OnChildDestroyed(c.idd, c.exitCode);
+    EXPECT_EQ(Child() != nullptr, c.opensChild);
+  }
+  Menu()->OnChildDestroyed(37, 1);
+  EXPECT_NE(dynamic_cast<DisplayMission *>(Child()), nullptr);
+  Menu()->OnChildDestroyed(82, 1);
+  EXPECT_NE(dynamic_cast<DisplayMultiplayerType *>(Child()), nullptr);
+}
+
+TEST_F(DisplayMainTest, TheObsoleteOptionsReportAndGiveNothing) {
+  EXPECT_EQ(CreateObsoleteOptionsUI(0), nullptr);
+  EXPECT_TRUE(Logged("Lib/Ui/displayUI("));
+  EXPECT_TRUE(Logged(") : Obsolete"));
+  Ref<Display> created = CreateMainMenuUI();
+  EXPECT_NE(dynamic_cast<DisplayMain *>(created.GetRef()), nullptr);
+}
+
+} // namespace displaymaintest
