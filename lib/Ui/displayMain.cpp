@@ -4,14 +4,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "El/Common/gameDirs.hpp"
 #include "El/Evaluator/gameState.hpp"
 #include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileFunctions.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
+#include "Es/Platform/errors.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Platform/process.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiStats.hpp"
@@ -26,11 +30,13 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
 #include "lib/Ui/savedGames.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/singleMission.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/userProfile.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Scene/scene.hpp"
 #include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
@@ -414,10 +420,106 @@ void DisplayMain::OnControllerRemoved() {
   if (GWorld) GWorld->CreateControllerRemovedMessage();
 }
 
+namespace {
+
+std::string MainMenuPathText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+// Moves the former profile folder to the new name's folder and renames the
+// profile file in it. Refused (false) when either folder is the current
+// user's or when the new folder exists already: moving into it would mix
+// or replace another player's profile.
+bool MoveProfileFolder(const RString &former, const RString &name) {
+  const RString from = GetUserDir(former), to = GetUserDir(name), current = GetCurrentUserDir();
+  if (from.IsEmpty() || to.IsEmpty()) return false;
+  if (stricmp(MainMenuPathText(to).c_str(), MainMenuPathText(current).c_str()) == 0 ||
+      stricmp(MainMenuPathText(from).c_str(), MainMenuPathText(current).c_str()) == 0)
+    return false;
+  std::string source = MainMenuPathText(from), target = MainMenuPathText(to);
+  while (!source.empty() && (source.back() == '\\' || source.back() == '/')) source.pop_back();
+  while (!target.empty() && (target.back() == '\\' || target.back() == '/')) target.pop_back();
+  if (Platform::PathExists(Platform::ToHostPath(target))) {
+    LogReportLine("Cannot rename directory, error 0x%x", unsigned(Platform::ErrorAlreadyExists));
+    return false;
+  }
+  std::vector<Platform::FolderEntry> entries;
+  if (Platform::ListFolder(Platform::ToHostPath(source), "*", entries))
+    for (const Platform::FolderEntry &entry : entries)
+      if (GFileFunctions) (void)GFileFunctions->FlushReadHandle((source + "\\" + entry.name).c_str());
+  if (!Platform::RenameFile(Platform::ToHostPath(source), Platform::ToHostPath(target))) {
+    LogReportLine("Cannot rename directory, error 0x%x", unsigned(Platform::GetLastError()));
+    return false;
+  }
+  const std::string extension = "." + MainMenuPathText(GUserParamsExtension);
+  const std::string oldFile = target + "\\" + MainMenuPathText(EncodeFileName(former)) + extension;
+  const std::string newFile = target + "\\" + MainMenuPathText(EncodeFileName(name)) + extension;
+  if (!Platform::RenameFile(Platform::ToHostPath(oldFile), Platform::ToHostPath(newFile)))
+    LogReportLine("Cannot rename profile, error 0x%x", unsigned(Platform::GetLastError()));
+  return true;
+}
+
+// The new user's identity and the engine's view into the profile.
+void WriteNewUserProfile(ParamFile &profile, const RString &squad) {
+  ParamEntryPtr found = profile.FindEntry("Identity");
+  ParamClassPtr identity = found && found->IsClass() ? ParamClassPtr(found->GetClassInterface())
+                                                     : profile.AddClass("Identity");
+  identity->Add("face", GIdentityFace);
+  identity->Add("glasses", GIdentityGlasses);
+  identity->Add("speaker", GIdentitySpeaker);
+  identity->Add("pitch", GIdentityPitch);
+  identity->Add("squad", squad);
+  const EngineViewSettings view = GEngine ? GEngine->GetViewSettings() : EngineViewSettings();
+  profile.Add("fovTop", view.fovTop);
+  profile.Add("fovLeft", view.fovLeft);
+  profile.Add("uiTopLeftX", view.uiTopLeftX);
+  profile.Add("uiTopLeftY", view.uiTopLeftY);
+  profile.Add("uiBottomRightX", view.uiBottomRightX);
+  profile.Add("uiBottomRightY", view.uiBottomRightY);
+  profile.Add("tripleHead", int32_t(view.tripleHead ? 1 : 0));
+  profile.Add("IGUIScale", IGUIScale);
+}
+
+} // namespace
+
 void DisplayMain::CommitNewUser(Display *child) {
-  // Filled in with the profile move below.
+  ITextContainer *edit = GetEditContainer(child->GetCtrl(101));
+  auto *newUser = dynamic_cast<DisplayNewUser *>(child);
+  if (!edit) {
+    Display::OnChildDestroyed(DisplayNewUser::IDD, 1);
+    return;
+  }
+  const RString name = edit->GetText();
+  const bool editMode = newUser && newUser->IsEditMode();
+  const RString former = newUser ? newUser->GetFormerName() : RString();
+  // A refused or failed move keeps the former name; the display closes so
+  // that the move is not tried again.
+  if (editMode && stricmp(MainMenuPathText(name).c_str(), MainMenuPathText(former).c_str()) != 0 &&
+      !MoveProfileFolder(former, name)) {
+    Display::OnChildDestroyed(DisplayNewUser::IDD, 1);
+    return;
+  }
+  MainMenuTakePlayer(name);
+  const RString face = MainMenuSelectedText(*child, 102), glasses = MainMenuSelectedText(*child, 107),
+                speaker = MainMenuSelectedText(*child, 103);
+  if (!face.IsEmpty()) GIdentityFace = face;
+  if (!glasses.IsEmpty()) GIdentityGlasses = glasses;
+  if (!speaker.IsEmpty()) GIdentitySpeaker = speaker;
+  if (CSliderContainer *pitch = GetSliderContainer(child->GetCtrl(104))) GIdentityPitch = pitch->GetThumbPos();
+  ITextContainer *squadEdit = GetEditContainer(child->GetCtrl(111));
+  const RString squad = squadEdit ? squadEdit->GetText() : RString();
+  ParamFile profile;
+  bool write = true;
+  if (!ParseUserParams(profile)) {
+    if (editMode) write = false;
+    else if (ParamEntryPtr defaults = Pars().FindEntry("CfgDefaultSettings"))
+      if (ParamEntryPtr info = defaults->IsClass() ? defaults->FindEntry("UserInfo") : ParamEntryPtr())
+        if (const ParamClass *cls = info->IsClass() ? info->GetClassInterface() : nullptr) (void)profile.Update(*cls);
+  }
+  if (write) {
+    WriteNewUserProfile(profile, squad);
+    (void)profile.SaveToOwnName();
+    ApplyUserProfile();
+  }
   Display::OnChildDestroyed(DisplayNewUser::IDD, 1);
-  (void)child;
 }
 
 // ---- creation ----

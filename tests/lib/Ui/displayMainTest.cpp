@@ -3,7 +3,10 @@
 // what follows each closed child.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "El/FileServer/fileServer.hpp"
 #include "lib/AI/aiStats.hpp"
@@ -14,7 +17,12 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionStart.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/sliders.hpp"
 #include "lib/Ui/singleMission.hpp"
+#include "Es/Platform/files.hpp"
+#include "El/Common/gameDirs.hpp"
+#include "lib/Engine/userConfig.hpp"
+#include "El/ParamFile/paramFile.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/userProfile.hpp"
 #include "tests/lib/Ui/cutsceneFixture.hpp"
@@ -48,10 +56,13 @@ std::string MenuConfig() {
          MenuDisplay("RscDisplayCustomArcade", 200) + MenuDisplay("RscDisplayESRBOnline", 250) +
          MenuDisplay("RscDisplayMPType", 30) + MenuDisplay("RscDisplayMultiplayer", 8) +
          MenuDisplay("RscDisplayCredits", 150) + MenuDisplay("RscDisplayLogin", 31, MenuList(101)) +
-         MenuDisplay("RscDisplayNewUser", 42) + MenuDisplay("RscDisplaySingleplayer", 47) +
+         MenuDisplay("RscDisplayNewUser", 42,
+                     MenuControl(101, 2) + MenuList(102) + MenuList(103) + MenuList(107) + MenuControl(104, 3) +
+                         MenuControl(111, 2)) + MenuDisplay("RscDisplaySingleplayer", 47) +
          MenuDisplay("RscDisplayOptionsVideo", 5) + MenuDisplay("RscDisplayOptionsAudio", 6) +
          MenuDisplay("RscDisplayConfigure", 4) + MenuDisplay("RscDisplayGameOptions", 151) +
-         MenuDisplay("RscDisplaySingleMission", 2) + "class CfgWorlds2 {};\n";
+         MenuDisplay("RscDisplaySingleMission", 2) +
+         "class CfgDefaultSettings { class UserInfo { difficulty = \"Veteran\"; }; };\n";
 }
 
 // Counts the network manager's start and end.
@@ -346,6 +357,102 @@ TEST_F(DisplayMainTest, TheObsoleteOptionsReportAndGiveNothing) {
   EXPECT_TRUE(Logged(") : Obsolete"));
   Ref<Display> created = CreateMainMenuUI();
   EXPECT_NE(dynamic_cast<DisplayMain *>(created.GetRef()), nullptr);
+}
+
+// The new-user display for the former name with its controls filled.
+class NewUserTest : public DisplayMainTest {
+protected:
+  DisplayNewUser *Open(const char *former, bool editMode, const char *name) {
+    Menu()->SetChild(new DisplayNewUser(RString(former), editMode));
+    auto *child = dynamic_cast<DisplayNewUser *>(Child());
+    EXPECT_NE(child, nullptr);
+    if (!child) return nullptr;
+    GetEditContainer(child->GetCtrl(101))->SetText(RString(name));
+    GetEditContainer(child->GetCtrl(111))->SetText(RString("Squad"));
+    const std::pair<int, const char *> rows[] = {{102, "Face7"}, {103, "Voice2"}, {107, "Glasses1"}};
+    for (const auto &[idc, row] : rows) {
+      auto *list = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(child->GetCtrl(idc)));
+      list->AddString(RString("other"));
+      list->AddString(RString(row));
+      list->SetCurSel(1, false);
+    }
+    GetSliderContainer(child->GetCtrl(104))->SetThumbPos(0.5f);
+    return child;
+  }
+  static std::string Folder(const char *name) { return Str(GetUserDir(RString(name))); }
+  static bool Exists(const std::string &path) { return Platform::PathExists(path); }
+  static void WriteFile(const std::string &path, const std::string &text) {
+    (void)Platform::CreateFolders(path.substr(0, path.rfind('/') + 1));
+    std::ofstream(path, std::ios::binary) << text;
+  }
+};
+
+TEST_F(NewUserTest, ANewProfileTakesTheDefaultsTheIdentityAndTheView) {
+  Open("", false, "Bravo");
+  menu->OnChildDestroyed(42, 1);
+  EXPECT_EQ(Child(), nullptr);
+  EXPECT_EQ(Str(GPlayerName), "Bravo");
+  ParamFile profile;
+  ASSERT_TRUE(ParseUserParams(profile));
+  ASSERT_TRUE(profile.FindEntry("difficulty"));
+  EXPECT_EQ(Str(profile.FindEntry("difficulty")->GetValue()), "Veteran");
+  ParamEntryPtr identity = profile.FindEntry("Identity");
+  ASSERT_TRUE(identity && identity->IsClass());
+  EXPECT_EQ(Str(identity->FindEntry("face")->GetValue()), "Face7");
+  EXPECT_EQ(Str(identity->FindEntry("glasses")->GetValue()), "Glasses1");
+  EXPECT_EQ(Str(identity->FindEntry("speaker")->GetValue()), "Voice2");
+  EXPECT_EQ(Str(identity->FindEntry("squad")->GetValue()), "Squad");
+  for (const char *key : {"fovTop", "fovLeft", "uiTopLeftX", "uiTopLeftY", "uiBottomRightX", "uiBottomRightY",
+                          "tripleHead", "IGUIScale"})
+    EXPECT_TRUE(profile.FindEntry(key)) << key;
+}
+
+TEST_F(NewUserTest, EditingMovesTheFolderAndRenamesTheProfile) {
+  WriteFile(Folder("Bravo") + "/Bravo.cfg", "difficulty = \"Veteran\";\n");
+  Open("Bravo", true, "Charlie");
+  menu->OnChildDestroyed(42, 1);
+  EXPECT_EQ(Str(GPlayerName), "Charlie");
+  EXPECT_FALSE(Exists(Folder("Bravo")));
+  EXPECT_TRUE(Exists(Folder("Charlie") + "/Charlie.cfg"));
+  EXPECT_EQ(Child(), nullptr);
+}
+
+TEST_F(NewUserTest, AChangeOfCaseMovesNothing) {
+  WriteFile(Folder("charlie") + "/charlie.cfg", "difficulty = \"Veteran\";\n");
+  Open("charlie", true, "Charlie");
+  menu->OnChildDestroyed(42, 1);
+  EXPECT_EQ(Str(GPlayerName), "Charlie");
+  EXPECT_TRUE(Exists(Folder("charlie") + "/charlie.cfg"));
+}
+
+TEST_F(NewUserTest, AnotherPlayersFolderIsNeitherMergedNorReplaced) {
+  WriteFile(Folder("Bravo") + "/Bravo.cfg", "difficulty = \"Veteran\";\n");
+  WriteFile(Folder("Charlie") + "/Charlie.cfg", "difficulty = \"Recruit\";\n");
+  Open("Bravo", true, "Charlie");
+  menu->OnChildDestroyed(42, 1);
+  EXPECT_TRUE(Logged("Cannot rename directory, error 0xb7"));
+  EXPECT_EQ(Str(GPlayerName), "Alpha") << "the former name stays";
+  EXPECT_TRUE(Exists(Folder("Bravo") + "/Bravo.cfg"));
+  EXPECT_TRUE(Exists(Folder("Charlie") + "/Charlie.cfg"));
+  EXPECT_FALSE(Exists(Folder("Charlie") + "/Bravo.cfg"));
+  EXPECT_EQ(Child(), nullptr) << "the display closes, so the move is not tried again";
+}
+
+TEST_F(NewUserTest, ABrokenProfileInEditModeIsNotWritten) {
+  const std::string broken = "difficulty = ;;; {{";
+  WriteFile(Folder("Bravo") + "/Bravo.cfg", broken);
+  Open("Bravo", true, "Bravo");
+  menu->OnChildDestroyed(42, 1);
+  std::ifstream in(Folder("Bravo") + "/Bravo.cfg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
+}
+
+TEST_F(DisplayMainTest, ARemovedControllerOpensOneBox) {
+  Menu()->OnControllerRemoved();
+  Ref<Display> box = world._messageBox;
+  EXPECT_NE(box.GetRef(), nullptr);
+  menu->OnControllerRemoved();
+  EXPECT_EQ(world._messageBox.GetRef(), box.GetRef());
 }
 
 } // namespace displaymaintest
