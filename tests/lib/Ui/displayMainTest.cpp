@@ -359,6 +359,41 @@ TEST_F(DisplayMainTest, TheObsoleteOptionsReportAndGiveNothing) {
   EXPECT_NE(dynamic_cast<DisplayMain *>(created.GetRef()), nullptr);
 }
 
+// Counts the profile's applications.
+class CountingReaders : public UserProfileReaders {
+public:
+  void LoadInput(const ParamFile &) override { ++applied; }
+  int applied = 0;
+};
+
+TEST_F(DisplayMainTest, TheMenuAppliesTheProfileOnlyWithAPlayer) {
+  CountingReaders readers;
+  UserProfileReaders *previous = SetProfileReaders(&readers);
+  Menu();
+  EXPECT_EQ(readers.applied, 1);
+  SetPlayerName("");
+  Menu();
+  EXPECT_EQ(readers.applied, 1);
+  (void)SetProfileReaders(previous);
+}
+
+TEST_F(DisplayMainTest, TheLoginReadsOnlyTheIdentityEntriesThere) {
+  const std::string bravo = Str(GetUserDir(RString("Bravo")));
+  (void)Platform::CreateFolders(bravo + "/");
+  std::ofstream(bravo + "/Bravo.cfg", std::ios::binary) << "class Identity { face = \"Face3\"; pitch = 1.1; };\n";
+  GIdentityGlasses = "Kept";
+  Menu()->OnButtonClicked(109);
+  auto *list = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(Child()->GetCtrl(101)));
+  ASSERT_NE(list, nullptr);
+  list->AddString(RString("Bravo"));
+  list->SetCurSel(0, false);
+  menu->OnChildDestroyed(31, 1);
+  EXPECT_EQ(Str(GPlayerName), "Bravo");
+  EXPECT_EQ(Str(GIdentityFace), "Face3");
+  EXPECT_FLOAT_EQ(GIdentityPitch, 1.1f);
+  EXPECT_EQ(Str(GIdentityGlasses), "Kept");
+}
+
 // The new-user display for the former name with its controls filled.
 class NewUserTest : public DisplayMainTest {
 protected:
