@@ -44,6 +44,8 @@
 namespace {
 
 bool MainMenuQuitRequested = false;
+// Whether a main menu was drawn since the program started.
+bool MainMenuStartupDone = false;
 
 // The localized format with the one text in it; a format that does not
 // take exactly one text is shown as it is.
@@ -135,6 +137,8 @@ MainMenuBuild &GMainMenuBuild() {
   return build;
 }
 
+void ResetMainMenuStartup() { MainMenuStartupDone = false; }
+
 bool IsAppQuitRequested() { return MainMenuQuitRequested; }
 void SetAppQuitRequested(bool requested) { MainMenuQuitRequested = requested; }
 
@@ -176,9 +180,8 @@ void DisplayMain::OnDraw(EntityAI *vehicle, float alpha) {
   MainMenuSetText(*this, 109, MainMenuFormatText("STR_MAIN_PLAYER", GPlayerName));
   Display::OnDraw(vehicle, alpha);
   _drawn = true;
-  static bool startupDone = false;
-  if (startupDone) return;
-  startupDone = true;
+  if (MainMenuStartupDone) return;
+  MainMenuStartupDone = true;
   LogReportLine("**** init done %d ms (%d ms waiting for i/o)", GetAppTimeMs(), GetIoWaitTime());
   if (GFileServer) {
     GFileServer->EndStartupAccessRecord();

@@ -129,6 +129,9 @@ Ref<Display> CreateMainMenuUI();
 // Reports "Obsolete" and answers null.
 Display *CreateObsoleteOptionsUI(int);
 
+// The next main menu drawn is the first one since the start again.
+void ResetMainMenuStartup();
+
 // The application's quit request, raised when the menu closes with 106.
 bool IsAppQuitRequested();
 void SetAppQuitRequested(bool requested);

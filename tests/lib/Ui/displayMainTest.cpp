@@ -7,8 +7,10 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "El/FileServer/fileServer.hpp"
+#include "El/FileServer/fileServerST.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/chat.hpp"
@@ -267,21 +269,35 @@ TEST_F(DisplayMainTest, AScriptedMissionRunsItsCodeOnTheCurrentWorld) {
   Menu();
   GStats._campaign._score = 5;
   GameState &state = GlobalGameState();
-  const GameValue code = state.Evaluate("{scriptedRan = 7}");
-  log.calls.clear();
-  world.calls.clear();
-  menu->StartScriptedMission("", code, Pars().FindEntry("Setup"));
-  EXPECT_EQ(world.calls.front(), "loading 1");
-  EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "landscape Intro"), world.calls.end());
-  EXPECT_EQ(world.GetMode(), World::GModeArcade);
-  EXPECT_EQ(GStats._campaign._score, 0) << "the statistics are cleared";
-  ParamEntryPtr briefing = MissionConfig().FindEntry("briefing");
-  ASSERT_TRUE(briefing) << "the class joins the mission description";
-  EXPECT_EQ(briefing->GetInt(), 0);
-  EXPECT_NE(dynamic_cast<DisplayMission *>(Child()), nullptr);
-  bool setMission = false;
-  for (const std::string &call : log.calls) setMission |= call.rfind("SetMission(Intro,", 0) == 0;
-  EXPECT_TRUE(setMission);
+  struct Case {
+    GameValue code;
+    const char *variable;
+    float value;
+  } cases[] = {{state.Evaluate("{scriptedCode = 7}"), "scriptedCode", 7},
+               {GameValue(RString("scriptedText = 8")), "scriptedText", 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.variable);
+    log.calls.clear();
+    world.calls.clear();
+    const int depth = state.GetContextDepth();
+    menu->SetChild(nullptr);
+    menu->StartScriptedMission("", c.code, Pars().FindEntry("Setup"));
+    EXPECT_EQ(state.GetContextDepth(), depth);
+    EXPECT_EQ(state.Evaluate(c.variable).GetScalar(), c.value) << "the code ran";
+    ASSERT_GE(world.calls.size(), 2u);
+    EXPECT_EQ(world.calls[0], "loading 1");
+    EXPECT_EQ(world.calls[1], "landscape Intro");
+    EXPECT_EQ(world.GetMode(), World::GModeArcade);
+    EXPECT_EQ(world._endMission, 0);
+    EXPECT_EQ(GStats._campaign._score, 0) << "the statistics are cleared";
+    ParamEntryPtr briefing = MissionConfig().FindEntry("briefing");
+    ASSERT_TRUE(briefing) << "the class joins the mission description";
+    EXPECT_EQ(briefing->GetInt(), 0);
+    EXPECT_NE(dynamic_cast<DisplayMission *>(Child()), nullptr);
+    bool setMission = false;
+    for (const std::string &call : log.calls) setMission |= call.rfind("SetMission(Intro,", 0) == 0;
+    EXPECT_TRUE(setMission);
+  }
 }
 
 TEST_F(DisplayMainTest, SessionChildrenEndTheSessionAndShowTheBackground) {
@@ -357,6 +373,34 @@ TEST_F(DisplayMainTest, TheObsoleteOptionsReportAndGiveNothing) {
   EXPECT_TRUE(Logged(") : Obsolete"));
   Ref<Display> created = CreateMainMenuUI();
   EXPECT_NE(dynamic_cast<DisplayMain *>(created.GetRef()), nullptr);
+}
+
+// Notes the end of the start-up records and the waits for the queue.
+class StartupServer : public FileServerST {
+public:
+  void EndStartupAccessRecord() override { calls.push_back("access"); }
+  void EndStartupPreloadRecord() override {
+    calls.push_back("preload");
+    FileServerST::EndStartupPreloadRecord();
+  }
+  void WaitForAll() override { calls.push_back("wait"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(DisplayMainTest, OnlyTheFirstDrawEndsTheStartUp) {
+  StartupServer server;
+  FileServer *previous = GFileServer;
+  GFileServer = &server;
+  ResetMainMenuStartup();
+  Menu()->OnDraw(nullptr, 1);
+  EXPECT_TRUE(Logged("**** init done "));
+  EXPECT_TRUE(Logged(" ms waiting for i/o)"));
+  EXPECT_EQ(server.calls, (std::vector<std::string>{"access", "preload", "wait"}));
+  lines.lines.clear();
+  Menu()->OnDraw(nullptr, 1);
+  EXPECT_FALSE(Logged("**** init done"));
+  EXPECT_EQ(server.calls.size(), 3u);
+  GFileServer = previous;
 }
 
 // Counts the profile's applications.
