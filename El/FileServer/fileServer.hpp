@@ -47,6 +47,11 @@ public:
   virtual void LoadPreloadList() = 0;
   virtual void BeginPreloadLog(const RString &name) = 0;
   virtual void EndPreloadLog() = 0;
+  // The end of start-up, once, in this order: the record of the files
+  // opened while starting is closed, then, once every queued request is
+  // served, the record of the files preloaded. No records are kept yet.
+  virtual void EndStartupAccessRecord() {}
+  virtual void EndStartupPreloadRecord() { WaitForAll(); }
   virtual void BeginRequestLog(const RString &name) = 0;
   virtual void EndRequestLog() = 0;
   virtual void NoteName(const RString &name) = 0;

@@ -83,17 +83,6 @@ bool ReadMissionEnd(const GameValue &end, int &value) {
   return true;
 }
 
-// ---- main menu ----
-
-// The main menu when a mission may be started from it: a user profile is
-// selected, and it is the world's main display and shows no child.
-DisplayMain *MainMenuForStart() {
-  if (!GWorld || GetUserProfileName().IsEmpty()) return nullptr;
-  auto *menu = dynamic_cast<DisplayMain *>(GWorld->_mainDisplay.GetRef());
-  if (!menu || menu->GetChild()) return nullptr;
-  return menu;
-}
-
 // The array of a two- or three-element operand; null after DIM (expected
 // 3).
 const GameArrayType *ReadStartOperand(GameState *state, const GameValue &operand) {
@@ -210,7 +199,7 @@ GameValue MissionPlay(GameState *state, const GameValue &operand) {
   RString path;
   if (!MissionPathOf((*array)[1].GetString(), path)) return GameValue();
   const bool skipBriefing = array->Size() == 3 && (*array)[2].GetBool();
-  if (DisplayMain *menu = MainMenuForStart()) menu->PlayMission((*array)[0].GetString(), path, skipBriefing);
+  RequestPlayMission((*array)[0].GetString(), path, skipBriefing);
   return GameValue();
 }
 
@@ -221,7 +210,7 @@ GameValue ScriptedMissionPlay(GameState *state, const GameValue &operand) {
   if (array->Size() == 3 && !CheckType(state, (*array)[2], GameConfig)) return GameValue();
   ParamEntryPtr entry;
   if (array->Size() == 3) entry = static_cast<const GameDataConfig *>((*array)[2].GetData())->GetEntry();
-  if (DisplayMain *menu = MainMenuForStart()) menu->PlayScriptedMission((*array)[0].GetString(), (*array)[1], entry);
+  RequestScriptedMission((*array)[0].GetString(), (*array)[1], entry);
   return GameValue();
 }
 

@@ -33,6 +33,7 @@
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/keyNames.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
@@ -41,6 +42,8 @@ namespace inputmissioncommandstest {
 
 constexpr int32_t LeftMouse = 0x10000;
 constexpr int32_t SpaceKey = 0x39;
+
+const char *Text(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 const char *Strings = "LANGUAGE,English\nSTR_OR,or\nSTR_DIK_SPACE,Space\nSTR_INPUT_DEVICE_MOUSE_0,LMB\n";
 
@@ -127,12 +130,12 @@ protected:
     world.SetInGameUI(ui);
     state = std::make_unique<GameState>();
     RegisterGameScriptCommandsWith(*state, GameScriptCommandTables());
-    previousProfile = GetUserProfileName();
+    previousProfile = GPlayerName;
   }
   void TearDown() override {
     GInput().SetActionKeys(fire, AutoArray<int32_t>());
     GInput().FeedActionValue(fire, 0);
-    SelectUserProfile(previousProfile);
+    SetPlayerName(previousProfile);
     world.SetInGameUI(nullptr);
     world._mainDisplay = nullptr;
     if (mainMenu) mainMenu->SetChild(nullptr);
@@ -154,7 +157,7 @@ protected:
   std::string ErrorText() const { return state->GetErrorText().Data() ? state->GetErrorText().Data() : ""; }
   // The main menu shown without a child while a profile is selected.
   DisplayMain *ShowMainMenu() {
-    SelectUserProfile("Tester");
+    SetPlayerName("Tester");
     mainMenu = new DisplayMain;
     world._mainDisplay = mainMenu.GetRef();
     return mainMenu.GetRef();
@@ -326,15 +329,13 @@ TEST_F(InputMissionCommandsTest, FailMissionAlsoAllowsTheDialogAndMarksTheFailur
 TEST_F(InputMissionCommandsTest, PlayMissionStartsThePathFromTheMainMenu) {
   DisplayMain *menu = ShowMainMenu();
   Eval("playMission [\"\", \"m1\"]");
+  EXPECT_STREQ(Text(menu->GetPlayRequest().campaign), "");
+  EXPECT_STREQ(Text(menu->GetPlayRequest().mission), "missions\\m1");
+  EXPECT_FALSE(menu->GetPlayRequest().skipBriefing);
   Eval("playMission [\"camp\", \"\\m2\", true]");
-  ASSERT_EQ(menu->MissionStarts().size(), 2u);
-  EXPECT_FALSE(menu->MissionStarts()[0].scripted);
-  EXPECT_STREQ(menu->MissionStarts()[0].campaign.Data() ? menu->MissionStarts()[0].campaign.Data() : "", "");
-  EXPECT_STREQ(menu->MissionStarts()[0].mission.Data(), "missions\\m1");
-  EXPECT_FALSE(menu->MissionStarts()[0].skipBriefing);
-  EXPECT_STREQ(menu->MissionStarts()[1].campaign.Data(), "camp");
-  EXPECT_STREQ(menu->MissionStarts()[1].mission.Data(), "m2");
-  EXPECT_TRUE(menu->MissionStarts()[1].skipBriefing);
+  EXPECT_STREQ(Text(menu->GetPlayRequest().campaign), "camp");
+  EXPECT_STREQ(Text(menu->GetPlayRequest().mission), "m2");
+  EXPECT_TRUE(menu->GetPlayRequest().skipBriefing);
 }
 
 TEST_F(InputMissionCommandsTest, PlayMissionChecksItsOperandAndWhereItLeads) {
@@ -353,7 +354,7 @@ TEST_F(InputMissionCommandsTest, PlayMissionChecksItsOperandAndWhereItLeads) {
     Eval(std::string("playMission [\"\", \"") + path + "\"]");
     EXPECT_EQ(state->GetError(), EvalOK);
   }
-  EXPECT_TRUE(menu->MissionStarts().empty());
+  EXPECT_TRUE(menu->GetPlayRequest().mission.IsEmpty());
 }
 
 TEST_F(InputMissionCommandsTest, PlayMissionNeedsTheMainMenuAndAProfile) {
@@ -366,32 +367,30 @@ TEST_F(InputMissionCommandsTest, PlayMissionNeedsTheMainMenuAndAProfile) {
   menu->SetChild(new Display);
   Eval("playMission [\"\", \"m1\"]");
   menu->SetChild(nullptr);
-  SelectUserProfile("");
+  SetPlayerName("");
   Eval("playMission [\"\", \"m1\"]");
-  EXPECT_TRUE(menu->MissionStarts().empty());
-  SelectUserProfile("Tester");
+  EXPECT_TRUE(menu->GetPlayRequest().mission.IsEmpty());
+  SetPlayerName("Tester");
   Eval("playMission [\"\", \"m1\"]");
-  EXPECT_EQ(menu->MissionStarts().size(), 1u);
+  EXPECT_FALSE(menu->GetPlayRequest().mission.IsEmpty());
 }
 
 TEST_F(InputMissionCommandsTest, PlayScriptedMissionHandsTheWorldAndCode) {
   DisplayMain *menu = ShowMainMenu();
   Eval("playScriptedMission [\"testWorld\", {hint \"a\"}]");
-  ASSERT_EQ(menu->MissionStarts().size(), 1u);
-  const DisplayMain::MissionStart &start = menu->MissionStarts()[0];
-  EXPECT_TRUE(start.scripted);
-  EXPECT_STREQ(start.world.Data(), "testWorld");
-  EXPECT_EQ(start.code.GetType(), GameCode);
-  EXPECT_FALSE(start.entry);
+  const DisplayMain::ScriptedRequest &request = menu->GetScriptedRequest();
+  EXPECT_STREQ(Text(request.world), "testWorld");
+  EXPECT_EQ(request.code.GetType(), GameCode);
+  EXPECT_FALSE(request.config);
 
   const char *config = "class CfgMissionSetup { value = 1; };";
   ASSERT_EQ(Pars().ParseText(config, std::strlen(config), "config.cpp"), LSOK);
   Eval("playScriptedMission [\"testWorld\", {}, configFile >> \"CfgMissionSetup\"]");
   EXPECT_EQ(state->GetError(), EvalOK);
-  ASSERT_EQ(menu->MissionStarts().size(), 2u);
-  ASSERT_TRUE(menu->MissionStarts()[1].entry);
-  EXPECT_STREQ(menu->MissionStarts()[1].entry->GetName().Data(), "CfgMissionSetup");
+  ASSERT_TRUE(menu->GetScriptedRequest().config);
+  EXPECT_STREQ(menu->GetScriptedRequest().config->GetName().Data(), "CfgMissionSetup");
 
+  menu->SetScriptedMissionRequest(RString(), GameValue(), ParamEntryPtr());
   Eval("playScriptedMission [\"testWorld\", {}, 1, 2]");
   EXPECT_EQ(state->GetError(), EvalDim);
   EXPECT_NE(ErrorText().find("dim 4 3"), std::string::npos) << ErrorText();
@@ -399,7 +398,7 @@ TEST_F(InputMissionCommandsTest, PlayScriptedMissionHandsTheWorldAndCode) {
   EXPECT_EQ(state->GetError(), EvalType);
   Eval("playScriptedMission [\"testWorld\", {}, 1]");
   EXPECT_EQ(state->GetError(), EvalType);
-  EXPECT_EQ(menu->MissionStarts().size(), 2u);
+  EXPECT_TRUE(menu->GetScriptedRequest().world.IsEmpty());
 }
 
 // ---- commanding menu ----
