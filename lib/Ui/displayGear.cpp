@@ -259,7 +259,7 @@ void DisplayGear::FillPoolList(const UnitWeaponsInfo &info) {
       picture(list->AddUnitMagazineRow(type, info), GetMagazinePicturePath(type));
   }
   list->SortRows();
-  if (list->GetCurSel() < 0 || list->GetCurSel() >= list->GetSize()) list->SetCurSel(0, false);
+  if (list->GetCurSel() < 0 || list->GetCurSel() >= list->GetRows()) list->SetCurSel(0, false);
 }
 
 void DisplayGear::UpdateLists() {
@@ -300,7 +300,7 @@ void DisplayGear::UpdateButtons() {
   if (IControl *rearm = GetCtrl(IDCRearm)) rearm->EnableCtrl(canRearm);
   GearPoolListBox *list = _poolList.GetRef();
   const int row = list ? list->GetCurSel() : -1;
-  const bool hasRow = list && row >= 0 && row < list->GetSize();
+  const bool hasRow = list && row >= 0 && row < list->GetRows();
   switch (_focusArea) {
   case FocusUnit:
     button->ShowCtrl(true);
@@ -341,7 +341,7 @@ void DisplayGear::Refresh() {
 void DisplayGear::SelectWeaponRow(const WeaponType *type) {
   GearPoolListBox *list = _poolList.GetRef();
   if (!list || !type) return;
-  for (int row = 0; row < list->GetSize(); ++row)
+  for (int row = 0; row < list->GetRows(); ++row)
     if (list->GetValue(row, 1) == GearPoolListBox::KindWeapon && !stricmp(list->GetData(row, 1), type->GetName())) {
       list->SetCurSel(row, false);
       return;
@@ -351,7 +351,7 @@ void DisplayGear::SelectWeaponRow(const WeaponType *type) {
 void DisplayGear::SelectMagazineRow(const Magazine *magazine) {
   GearPoolListBox *list = _poolList.GetRef();
   if (!list || !magazine || !magazine->GetType()) return;
-  for (int row = 0; row < list->GetSize(); ++row)
+  for (int row = 0; row < list->GetRows(); ++row)
     if (list->GetValue(row, 1) == GearPoolListBox::KindMagazine &&
         !stricmp(list->GetData(row, 1), magazine->GetType()->GetName())) {
       list->SetCurSel(row, false);
@@ -396,7 +396,7 @@ void DisplayGear::TakeSelectedRow(UnitWeaponsInfo &info) {
   GearPoolListBox *list = _poolList.GetRef();
   if (!list || !_pool) return;
   const int row = list->GetCurSel();
-  if (row < 0 || row >= list->GetSize() || !_pool->CanTake(_unit.GetLink())) return;
+  if (row < 0 || row >= list->GetRows() || !_pool->CanTake(_unit.GetLink())) return;
   const RString name = list->GetData(row, 1);
   if (list->GetValue(row, 1) == GearPoolListBox::KindWeapon) {
     if (Ref<WeaponType> weapon = WeaponTypes().NewConfigured(name.Data())) _pool->TakeWeapon(info, weapon);
@@ -443,7 +443,7 @@ void DisplayGear::OnButtonClicked(int32_t idc) {
   case IDCDrop: {
     GearPoolListBox *list = _poolList.GetRef();
     const int row = list ? list->GetCurSel() : -1;
-    if (!list || row < 0 || row >= list->GetSize() || !_pool->CanDrop(_unit.GetLink())) return;
+    if (!list || row < 0 || row >= list->GetRows() || !_pool->CanDrop(_unit.GetLink())) return;
     const RString name = list->GetData(row, 1);
     if (list->GetValue(row, 1) == GearPoolListBox::KindWeapon) {
       if (Ref<WeaponType> type = WeaponTypes().NewConfigured(name.Data())) _pool->DropWeapon(*info, type);
@@ -483,7 +483,7 @@ void DisplayGear::OnButtonDblClick(int32_t idc) {
 
 void DisplayGear::OnLBSelChanged(IControl *control, int32_t index) {
   GearPoolListBox *list = _poolList.GetRef();
-  if (control && list && control == static_cast<IControl *>(list) && index >= 0 && index < list->GetSize()) {
+  if (control && list && control == static_cast<IControl *>(list) && index >= 0 && index < list->GetRows()) {
     const RString name = list->GetData(index, 1);
     if (list->GetValue(index, 1) == GearPoolListBox::KindMagazine)
       ShowMagazineInfo(_description, MagazineTypes().NewConfigured(name.Data()));

@@ -95,7 +95,7 @@ protected:
   void SetUp() override {
     InstallWorld(FlatLand(4, 16, 10.0f));
     InstallNetwork();
-    UseCrew(PoolConfig);
+    UseCrew(PoolConfig + ExtraConfig());
     plainType = new EntityAITypePlain(ParamEntryPtr());
     soldierType = typetest::LoadType<EntityAITypePlain>("PoolSoldier");
     MakeGroup();
@@ -106,6 +106,8 @@ protected:
     group->SetLeader(units[0]);
     world.SetRealPlayer(persons[0]);
   }
+  // Classes a test suite adds to the pool configuration.
+  virtual std::string ExtraConfig() const { return std::string(); }
   void Release() override {
     world.SetRealPlayer(nullptr);
     for (Person *person : persons) person->GetWeaponsState().Clear();
