@@ -18,6 +18,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/gearControls.hpp"
 #include "lib/Ui/hudPanels.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/unitWeaponsInfo.hpp"
@@ -557,6 +558,7 @@ void DisplayGear::OnSimulate(EntityAI *vehicle) {
   if (multiplayer && _weaponsInfo)
     for (UnitWeaponsInfo &info : _weaponsInfo->GetEntries())
       if (Person *person = info.GetPerson()) info.name = person->GetPersonName();
+  if (InGameUI *ui = GWorld ? dynamic_cast<InGameUI *>(GWorld->GetInGameUI()) : nullptr) ui->UpdateEntryTimes();
   const bool inWorld = !_pool || _pool->IsInWorld();
   if (!inWorld && GWorld) GWorld->PreloadAroundCamera(0.03f);
   if (multiplayer) {

@@ -12,6 +12,10 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/gearControls.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/input.hpp"
+#include "lib/Ui/userActions.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/Ui/unitWeaponsInfo.hpp"
 #include "tests/lib/Ui/poolFixture.hpp"
 
@@ -43,8 +47,10 @@ public:
   void PutMagazineToSlot(UnitWeaponsInfo &info, int slot, MagazineType *type) override {
     calls.push_back("putMagazine " + std::to_string(slot) + " " + type->GetName().Data());
   }
+  bool IsInWorld() const override { return inWorld; }
   std::vector<std::string> calls;
   std::vector<Magazine *> dropped;
+  bool inWorld = false;
 };
 
 // Every idc of the display; the slots name type 0, which the display ignores.
@@ -318,6 +324,67 @@ TEST_F(DisplayGearTest, ClosingMarksTheAIUnitsGearActionDone) {
   Open(units[1]);
   display = nullptr;
   EXPECT_TRUE(units[1]->gearActionProcessed);
+}
+
+TEST_F(DisplayGearTest, FrameClosesOnTheGearKeyAndPreloadsForTheMissionPool) {
+  Open();
+  display->OnSimulate(nullptr);
+  EXPECT_LT(display->GetExitCode(), 0);
+  const AutoArray<float> &preloads = world.GetCameraPreloads();
+  ASSERT_GT(preloads.Size(), 0);
+  EXPECT_FLOAT_EQ(preloads[preloads.Size() - 1], 0.03f);
+  GInput().FeedActionPress(UAGear);
+  display->OnSimulate(nullptr);
+  EXPECT_EQ(display->GetExitCode(), 2);
+}
+
+TEST_F(DisplayGearTest, FrameInMultiplayerRenamesEntriesAndFollowsTheServerState) {
+  SetMultiplayer(true);
+  Entry().name = "stale";
+  Open();
+  display->OnSimulate(nullptr);
+  EXPECT_EQ(std::string(Entry().name.Data()), persons[0]->GetPersonName().Data());
+  EXPECT_LT(display->GetExitCode(), 0) << "the mission pool stays open in the briefing";
+  network.serverState = 7;
+  display->OnSimulate(nullptr);
+  EXPECT_EQ(display->GetExitCode(), 2);
+
+  // A pool in the world stays open while playing.
+  recording.inWorld = true;
+  Open();
+  display->OnSimulate(nullptr);
+  EXPECT_LT(display->GetExitCode(), 0);
+  SetMultiplayer(false);
+}
+
+TEST_F(DisplayGearTest, FrameClosesAWorldPoolWhenTheUnitDies) {
+  recording.inWorld = true;
+  Open();
+  display->OnSimulate(nullptr);
+  EXPECT_LT(display->GetExitCode(), 0);
+  units[0]->SetLifeState(LifeDead);
+  display->OnSimulate(nullptr);
+  EXPECT_EQ(display->GetExitCode(), 2);
+}
+
+TEST_F(DisplayGearTest, FrameStampsTheMarkedTrackedEntries) {
+  Ref<AbstractUI> previousUI = world.GetInGameUI();
+  Ref<InGameUI> ui = new InGameUI();
+  world.SetInGameUI(ui);
+  InGameUITrackedEntry marked, unmarked;
+  marked.object = SoftLink<Object>(persons[0].GetRef());
+  marked.marked = true;
+  unmarked.object = SoftLink<Object>(persons[1].GetRef());
+  ui->GetTrackedEntries().Add(marked);
+  ui->GetTrackedEntries().Add(unmarked);
+  const int32_t previous = Glob().time;
+  Glob().time = 4321;
+  Open();
+  display->OnSimulate(nullptr);
+  Glob().time = previous;
+  world.SetInGameUI(previousUI);
+  EXPECT_EQ(ui->GetTrackedEntries()[0].time, 4321);
+  EXPECT_EQ(ui->GetTrackedEntries()[1].time, 0);
 }
 
 } // namespace

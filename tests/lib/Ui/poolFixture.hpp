@@ -85,6 +85,8 @@ public:
     calls.push_back("returnMagazine " + std::string(magazine->GetType()->GetName().Data()));
   }
   void SendMsg(NetworkSimpleObject *object) override { sent.push_back(object); }
+  int32_t GetServerState() const override { return serverState; }
+  int32_t serverState = 6;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
   std::vector<NetworkSimpleObject *> sent;
