@@ -13,11 +13,13 @@
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/gearControls.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Ui/unitWeaponsInfo.hpp"
 #include "tests/lib/Ui/poolFixture.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
 
@@ -162,6 +164,31 @@ TEST_F(DisplayGearTest, ConstructionSetsTitleButtonsAndFilters) {
   Open(nullptr, true);
   EXPECT_EQ(Title(), "3 -  " + name);
   EXPECT_TRUE(display->GetCtrl(133)->IsEnabled());
+}
+
+TEST_F(DisplayGearTest, FilterImagesAndRowPicturesLoadThroughTheTextureBank) {
+  uitest::UiEngine engine;
+  Engine *previous = GEngine;
+  GEngine = &engine;
+  Ref<Texture> rifle = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
+  engine.textBank.textures["equip\\w\\w_rifle.paa"] = rifle;
+  Ref<Texture> rifles = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
+  engine.textBank.textures["icons\\r.paa"] = rifles;
+  recording.AddWeapon(W("Rifle"));
+  Open();
+  EXPECT_EQ(engine.textBank.loads["icons\\f.paa"], 1) << "the default extension is added";
+  EXPECT_EQ(engine.textBank.loads["icons\\r.paa"], 1);
+  EXPECT_EQ(display->GetFilters()[2].image.GetRef(), nullptr) << "an empty image loads nothing";
+  const int row = RowOf("Rifle");
+  ASSERT_GE(row, 0);
+  EXPECT_GE(engine.textBank.loads["equip\\w\\w_rifle.paa"], 1) << "row pictures are asked in lower case";
+  EXPECT_EQ(display->GetPoolList()->GetPicture(row, 1), rifle.GetRef());
+  display->OnButtonClicked(149);
+  CStatic *picture = dynamic_cast<CStatic *>(display->GetCtrl(148));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetPicture(), rifles.GetRef());
+  display = nullptr;
+  GEngine = previous;
 }
 
 TEST_F(DisplayGearTest, SlotsFollowTheEntry) {
