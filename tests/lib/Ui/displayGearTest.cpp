@@ -346,6 +346,37 @@ TEST_F(DisplayGearTest, DropsPlaceThroughThePoolByTheSlotTable) {
   EXPECT_TRUE(recording.calls.empty());
 }
 
+TEST_F(DisplayGearTest, SelectingARowOrFocusingASlotDescribesItsItem) {
+  recording.AddWeapon(W("Rifle"));
+  Entry().weaponSlots = 0x647;
+  Open();
+  CHTML *description = display->GetDescription();
+  ASSERT_NE(description, nullptr);
+  display->OnLBSelChanged(display->GetPoolList(), RowOf("Rifle"));
+  EXPECT_EQ(description->GetSectionCount(), 1);
+  display->OnCtrlFocused(display->GetSlot(107));
+  EXPECT_EQ(description->GetSectionCount(), 0) << "an empty slot clears the description";
+  EXPECT_EQ(display->GetFocusArea(), DisplayGear::FocusSlot);
+}
+
+// The display of a resource without filters.
+class DisplayGearWithoutFiltersTest : public DisplayGearTest {
+protected:
+  std::string ExtraConfig() const override { return GearResourceText(false); }
+};
+
+TEST_F(DisplayGearWithoutFiltersTest, FilterButtonsOnlyRefresh) {
+  Entry().weaponSlots = 0x647;
+  Open();
+  EXPECT_EQ(display->GetFilters().Size(), 0);
+  for (int idc : {148, 149, 150, 154}) {
+    Entry().weapons[0] = idc % 2 ? W("Rifle") : W("Rifle2");
+    display->OnButtonClicked(idc);
+    EXPECT_EQ(display->GetFilter(), 0);
+    EXPECT_EQ(std::string(display->GetSlot(107)->GetData().Data()), idc % 2 ? "Rifle" : "Rifle2") << idc;
+  }
+}
+
 TEST_F(DisplayGearTest, ClosingMarksTheAIUnitsGearActionDone) {
   units[1]->gearActionProcessed = false;
   Open(units[1]);
