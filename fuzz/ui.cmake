@@ -58,6 +58,7 @@ ct_fuzz(ui_browsing_source_stats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBrowsingSo
 # into a pool, then takes, placements and drops into any slots of one
 # unit's entry, each magazine held once after every call.
 ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEPS Lib)
+ct_fuzz(ui_gear_display SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDisplayFuzz.cpp DEPS Lib)
 # The export of a world whose heights, map objects and forest densities
 # come from the input, as an enhanced metafile.
 ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)

@@ -211,7 +211,7 @@ void DisplayGetReady::OnButtonClicked(int32_t idc) {
       return;
     }
     AIBrain *brain = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
-    SetChild(new DisplayGear(GetEnableSimulation(), _weaponsInfo.get(), _pool.GetRef(), brain, true,
+    SetChild(new DisplayGear(this, GetEnableSimulation(), _weaponsInfo.get(), _pool.GetRef(), brain, true,
                              GearDisplayResource));
     return;
   }

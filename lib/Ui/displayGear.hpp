@@ -1,12 +1,14 @@
 #pragma once
-// The gear displays, in the least form the soldiers need: the screen on
-// which a unit sorts his own weapons and magazines, those of a dead man's
-// body or those of a supply. Each display knows the unit, the object whose
-// gear it shows (none for the unit's own) and the resource class it was
-// made from, and answers whether its controls are ready; the lists and
-// controls come with the user interface subsystem.
+// The gear displays: the screen on which a unit sorts his weapons and
+// magazines against a pool (the mission's pool in the briefing, a dead
+// man's body or a supply in the world). The display shows the unit's entry
+// of a weapons info in slot controls and the pool in a list; every change
+// goes through the pool, and the display then shows the state again.
 
 #include <cstdint>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
 
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/lLinks.hpp"
@@ -15,30 +17,58 @@
 #include "lib/Ui/uiDisplays.hpp"
 
 class AIBrain;
-class FixedItemsPool;
+class CHTML;
+class CItemSlot;
+class CStatic;
+class GearPoolListBox;
+class IItemsPool;
+class Magazine;
+class MagazineType;
+class Texture;
+class UnitWeaponsInfo;
+class WeaponType;
 class WeaponsInfo;
+
+// One filter of the pool list: items pass when their "type" mask shares a
+// bit with the mask (a mask of 0 or below lets all pass).
+struct GearFilter {
+  RString name;
+  Ref<Texture> image;
+  int mask = 0;
+};
 
 // The resource class the gear displays are made from.
 constexpr const char *GearDisplayResource = "RscDisplayGear";
 
 class DisplayGear : public Display {
 public:
+  // Control identifiers of the display.
+  enum : int32_t {
+    IDCUnitTitle = 101, IDCUnitPicture = 102, IDCVehiclePicture = 103, IDCPoolList = 105, IDCDescription = 106,
+    IDCPrimarySlot = 107, IDCSecondarySlot = 108, IDCMagazineSlot = 109, IDCHandGunSlot = 121,
+    IDCHandGunMagazineSlot = 122, IDCEquipmentSlot = 130, IDCRearm = 132, IDCClose = 133, IDCItemSlot = 134,
+    IDCDrop = 146, IDCTake = 147, IDCFilterPicture = 148, IDCNextFilter = 149, IDCPrevFilter = 150
+  };
+  // What the default button (idc 1) acts on.
+  enum GearFocusArea : int32_t { FocusNone = 0, FocusUnit = 1, FocusPoolList = 2, FocusSlot = 3 };
+
+  // The display of the unit's entry of the weapons info against the pool
+  // (neither owned), loaded from the resource class. It simulates the world
+  // only when the resource and the simulation flag allow it; the close
+  // button (133) is enabled only with the close flag.
+  DisplayGear(Display *parent, bool enableSimulation, WeaponsInfo *weaponsInfo, IItemsPool *pool, AIBrain *unit,
+              bool canClose, const RString &resource);
   // The display of the unit over the object (null: the unit's own gear),
-  // with the settings of the resource class when the configuration has it.
+  // without a pool: the body and supply displays until they bring theirs.
   DisplayGear(AIBrain *unit, Object *target, const RString &resource);
-  // The briefing's gear display (idd 106): the briefing's weapons
-  // information and pool edited for the unit, with the briefing's
-  // simulation flag and a close button when asked for.
-  DisplayGear(bool enableSimulation, WeaponsInfo *info, FixedItemsPool *pool, AIBrain *unit, bool closeButton,
-              const RString &resource);
+  // Marks an AI unit still shown as done with its gear action.
   ~DisplayGear() override;
   static constexpr int32_t IDD = 106;
 
-  WeaponsInfo *GetWeaponsInfo() const { return _info; }
-  FixedItemsPool *GetPool() const { return _pool; }
-  bool HasCloseButton() const { return _closeButton; }
-  // Rebuilds the lists from the weapons information (counted).
-  void Refresh() override { ++_refreshes; }
+  WeaponsInfo *GetWeaponsInfo() const { return _weaponsInfo; }
+  IItemsPool *GetPool() const { return _pool; }
+  bool HasCloseButton() const { return _canClose; }
+  // How many times the lists were rebuilt from the weapons information.
   int32_t GetRefreshes() const { return _refreshes; }
 
   AIBrain *GetUnit() const;
@@ -52,14 +82,84 @@ public:
   bool IsReady() const override;
   int32_t GetReadyQueries() const { return _readyQueries; }
 
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnButtonClicked(int32_t idc) override;
+  void OnButtonDblClick(int32_t idc) override;
+  void OnLBSelChanged(IControl *control, int32_t index) override;
+  void OnLBDblClick(int32_t idc, int32_t index) override;
+  bool OnLBDragging(IControl *control, float x, float y) override;
+  bool OnLBDrop(IControl *control, float x, float y) override;
+  void OnHTMLLink(int32_t idc, const RString &link) override {}
+  void OnCtrlFocused(IControl *control) override;
+
+  // Shows the state again after the pool or the unit changed: the lists,
+  // then the current filter's picture.
+  void Refresh() override;
+  // The unit pictures, the slot controls and the pool list from the entry
+  // and the pool, then the buttons; nothing without an entry.
+  void UpdateLists();
+  // The buttons from the focus area and what the pool allows.
+  void UpdateButtons();
+  // The entry of the weapons info whose unit is the display's; null when
+  // there is none.
+  UnitWeaponsInfo *FindUnitInfo() const;
+  // Gives the item of the slot control back to the pool.
+  void DropSlotItem(int32_t idc);
+  // Selects the first pool row of the kind naming the type.
+  void SelectWeaponRow(const WeaponType *type);
+  void SelectMagazineRow(const Magazine *magazine);
+
+  CItemSlot *GetSlot(int32_t idc) const;
+  GearPoolListBox *GetPoolList() const { return _poolList.GetRef(); }
+  CItemSlot *GetSelectedSlot() const { return _selectedSlot.GetRef(); }
+  int GetFilter() const { return _filter; }
+  const AutoArray<GearFilter> &GetFilters() const { return _filters; }
+  GearFocusArea GetFocusArea() const { return _focusArea; }
+  CHTML *GetDescription() const { return _description; }
+
 private:
+  // Whether a weapon or magazine of the "type" mask passes the filter.
+  bool PassesFilter(int typeMask) const;
+  // The weapons info slot of a weapon slot control; -1 for other idcs.
+  static int WeaponSlotOf(int32_t idc);
+  // The magazine slot of a magazine slot control; -1 for other idcs.
+  static int MagazineSlotOf(int32_t idc);
+  // The kind and type of the single row dragged from the pool list, when
+  // the drag may be dropped at all; false otherwise.
+  bool DraggedItem(Ref<WeaponType> &weapon, Ref<MagazineType> &magazine) const;
+  // Whether the slot control takes the dragged item; its index in the
+  // weapons info's weapon or magazine slots.
+  bool AcceptsDrop(int32_t idc, const WeaponType *weapon, const MagazineType *magazine, int &index) const;
+  // Takes the item of the selected pool row.
+  void TakeSelectedRow(UnitWeaponsInfo &info);
+  void UpdateWeaponSlot(CItemSlot *slot, bool visible, const WeaponType *weapon, const RString &empty);
+  void UpdateMagazineSlots(const UnitWeaponsInfo &info, int first, int controls, int idc, int count, int shift);
+  void FillPoolList(const UnitWeaponsInfo &info);
+  void SetTitle();
+
   LLink<AIBrain> _unit;
   SoftLink<Object> _target;
   RString _resource;
   mutable int32_t _readyQueries = 0;
-  WeaponsInfo *_info = nullptr;
-  FixedItemsPool *_pool = nullptr;
-  bool _closeButton = false;
+
+  WeaponsInfo *_weaponsInfo = nullptr;
+  IItemsPool *_pool = nullptr;
+  bool _canClose = false;
+  CStatic *_unitPicture = nullptr;
+  CStatic *_vehiclePicture = nullptr;
+  CHTML *_description = nullptr;
+  Ref<CItemSlot> _primarySlot, _secondarySlot, _handGunSlot;
+  Ref<CItemSlot> _magazineSlots[12];
+  Ref<CItemSlot> _handGunMagazineSlots[8];
+  Ref<CItemSlot> _equipmentSlots[2];
+  Ref<CItemSlot> _itemSlots[12];
+  Ref<CItemSlot> _selectedSlot;
+  Ref<GearPoolListBox> _poolList;
+  AutoArray<GearFilter> _filters;
+  int _filter = 0;
+  GearFocusArea _focusArea = FocusNone;
+  RString _emptyGun, _emptySec, _emptyEq, _emptyMag, _emptyMag2, _emptyHGun, _emptyHGunMag;
   int32_t _refreshes = 0;
 };
 

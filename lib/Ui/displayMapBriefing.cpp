@@ -172,7 +172,9 @@ RString DisplayMap::GetKeyHint(int32_t key) const {
 void DisplayMap::OpenGear(AIBrain *unit) {
   if (!unit) return;
   if (IsInGame()) SetChild(new DisplayGearSupply(unit, nullptr, GearDisplayResource));
-  else SetChild(new DisplayGear(unit, nullptr, GearDisplayResource));
+  else
+    SetChild(new DisplayGear(this, GetEnableSimulation(), _weaponsInfo.get(), _pool.GetRef(), unit, false,
+                             GearDisplayResource));
 }
 
 void DisplayMap::OnHTMLLink(int32_t idc, const RString &link) {

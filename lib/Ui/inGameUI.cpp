@@ -83,6 +83,11 @@ void InGameUI::ResetForMission() {
 
 void InGameUI::NoteTargetOrder() { _targetOrderTime = Glob().time; }
 
+void InGameUI::UpdateEntryTimes() {
+  for (InGameUITrackedEntry &entry : _trackedEntries)
+    if (entry.marked && entry.object.GetLink()) entry.time = Glob().time;
+}
+
 // Any order shows the command's marker again.
 void InGameUI::NoteOrder(bool mainSubgroup) {
   (mainSubgroup ? _mainOrderTime : _otherOrderTime) = Glob().time;

@@ -108,6 +108,14 @@ extern const EnumNameEntry InGameUIEventNames[];
 // k = (sin(2π·frac(t)) + 1) / 2.
 PackedColor BlendBlinkColor(const Color &first, const Color &second, float t);
 
+// An object whose time stamp the interface renews while its owner marks
+// it: the object, the mark and the global time (ms) last stamped.
+struct InGameUITrackedEntry {
+  SoftLink<Object> object;
+  bool marked = false;
+  int32_t time = 0;
+};
+
 class InGameUI : public AbstractUI {
 public:
   static constexpr int32_t TeamCount = 4;
@@ -138,6 +146,10 @@ public:
   int32_t VehicleChanges() const { return _vehicleChanges; }
   // The stamps take the current game time.
   void NoteTargetOrder();
+  // The tracked entries, empty until their owner fills them.
+  AutoArray<InGameUITrackedEntry> &GetTrackedEntries() { return _trackedEntries; }
+  // Every marked entry whose object still exists takes the global time.
+  void UpdateEntryTimes();
   // An order to a unit of the main subgroup, or another order.
   void NoteOrder(bool mainSubgroup);
   virtual void MarkWaypointsChanged();
@@ -650,6 +662,7 @@ private:
   int32_t _unitBarChangeTime = 0;
   UIActionMenu _actionMenu;
   AutoArray<UnitInfoPanel> _unitInfoPanels;
+  AutoArray<InGameUITrackedEntry> _trackedEntries;
 };
 
 // The menu texts' parameters answered by the in-game interface.

@@ -336,7 +336,7 @@ TEST_F(BriefingWeaponsTest, InANetworkGameOnlyThePlayersOwnAndHisAISoldiersChang
 TEST_F(BriefingWeaponsTest, AWeaponsChangeRebuildsTheMapsInformationAndRefreshesTheGear) {
   DisplayMap *map = Map();
   world._map = map;
-  Ref<DisplayGear> gear = new DisplayGear(true, &map->GetWeaponsInfo(), &map->GetPool(), units[0], true, "");
+  Ref<DisplayGear> gear = new DisplayGear(map, true, &map->GetWeaponsInfo(), &map->GetPool(), units[0], true, "");
   world._dialog = gear.GetRef();
   (void)persons[1]->AddWeaponByName("Rifle", true);
   const int before = GetWeaponsDisplayUpdates();

@@ -85,6 +85,8 @@ public:
     calls.push_back("returnMagazine " + std::string(magazine->GetType()->GetName().Data()));
   }
   void SendMsg(NetworkSimpleObject *object) override { sent.push_back(object); }
+  int32_t GetServerState() const override { return serverState; }
+  int32_t serverState = 6;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
   std::vector<NetworkSimpleObject *> sent;
@@ -95,7 +97,7 @@ protected:
   void SetUp() override {
     InstallWorld(FlatLand(4, 16, 10.0f));
     InstallNetwork();
-    UseCrew(PoolConfig);
+    UseCrew(PoolConfig + ExtraConfig());
     plainType = new EntityAITypePlain(ParamEntryPtr());
     soldierType = typetest::LoadType<EntityAITypePlain>("PoolSoldier");
     MakeGroup();
@@ -106,6 +108,8 @@ protected:
     group->SetLeader(units[0]);
     world.SetRealPlayer(persons[0]);
   }
+  // Classes a test suite adds to the pool configuration.
+  virtual std::string ExtraConfig() const { return std::string(); }
   void Release() override {
     world.SetRealPlayer(nullptr);
     for (Person *person : persons) person->GetWeaponsState().Clear();
