@@ -491,7 +491,7 @@ void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
     KickOff(from, 0);
     return;
   }
-  segment.path = expanded;
+  // The receiver resolves the folder mark itself, with its own path checks.
   ReceiveFileSegment(segment);
 }
 

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Network/sessionMessages.hpp"
+#include "lib/Network/squadCheck.hpp"
+#include "lib/Network/variableChatMessages.hpp"
+#include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/support/tempDir.hpp"
+
+namespace {
+
+using servertest::ServerClock;
+
+struct SentMessage {
+  int32_t to;
+  int32_t type;
+  const NetworkMessage *message;
+  int32_t flags;
+};
+
+// A server that records every send of a message object, and may take its
+// time over one type.
+class RelayServer : public NetworkServer {
+public:
+  using NetworkServer::NetworkServer;
+  int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) override {
+    sent.push_back({to, type, message, flags});
+    return NetworkServer::SendNetworkMessage(to, message, type, flags);
+  }
+  bool HandleByType(int32_t from, NetworkMessage *message, int32_t type) override {
+    if (type == slowType) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return NetworkServer::HandleByType(from, message, type);
+  }
+  bool Called(const std::string &call) const {
+    for (int i = 0; i < GetOperationCalls().Size(); ++i)
+      if (call == GetOperationCalls()[i].Data()) return true;
+    return false;
+  }
+  std::vector<SentMessage> sent;
+  int32_t slowType = -1;
+};
+
+class ServerMessagesTest : public ::testing::Test {
+protected:
+  ServerClock clock;
+
+  void SetUp() override {
+    SetNetworkTmpName("TmpMsg");
+    server = std::make_unique<RelayServer>(nullptr, RString("t"), RString(), 32, 0);
+    // The bot client and two players.
+    for (int32_t player : {2, 5, 6}) server->AddPlayerInfo(player, false, RString(("P" + std::to_string(player)).c_str()));
+    server->sent.clear();
+  }
+  void TearDown() override {
+    server.reset();
+    SetNetworkTmpName(RString());
+  }
+  void States(int32_t bot, int32_t five, int32_t six) {
+    server->GetPlayerInfo(2)->clientState = bot;
+    server->GetPlayerInfo(5)->clientState = five;
+    server->GetPlayerInfo(6)->clientState = six;
+  }
+  std::vector<int32_t> Receivers(int32_t type) const {
+    std::vector<int32_t> to;
+    for (const SentMessage &s : server->sent)
+      if (s.type == type) to.push_back(s.to);
+    return to;
+  }
+  Ref<NetworkMessage> Make(int32_t type) { return Ref<NetworkMessage>(server->CreateMessage(type).release()); }
+
+  std::unique_ptr<RelayServer> server;
+};
+
+TEST_F(ServerMessagesTest, DispatchLogsBadFormatsUnhandledTypesAndSlowHandlers) {
+  Ref<NetworkMessage> chat = Make(NMTChat);
+  server->HandleMessage(5, chat.GetRef(), 240);
+  EXPECT_TRUE(clock.Reported("Server: Bad message 240(Type_240) format"));
+  EXPECT_FALSE(clock.Logged("Warn:"));
+
+  Ref<NetworkMessage> plain = Make(NMTServerState);
+  ASSERT_NE(plain.GetRef(), nullptr);
+  server->HandleMessage(5, plain.GetRef(), NMTServerState);
+  EXPECT_TRUE(clock.Reported("Server: Unhandled user message Type_4"));
+
+  server->slowType = NMTChat;
+  server->HandleMessage(5, chat.GetRef(), NMTChat);
+  EXPECT_TRUE(clock.Logged(" ms spent, NMT=12"));
+
+  server->HandleMessage(5, Make(NMTUpdateClientInfoDpid).GetRef(), NMTUpdateClientInfoDpid);
+  EXPECT_TRUE(clock.Reported("Lib/Network/networkServer"));
+  EXPECT_TRUE(clock.Reported("Unexpected on server"));
+}
+
+TEST_F(ServerMessagesTest, RelayRulesByReceiverState) {
+  struct Case {
+    int32_t type;
+    int32_t botState, sixState;
+    std::vector<int32_t> receivers;
+    int32_t flags;
+  };
+  const Case cases[] = {
+      {NMTPublicVariable, NCSMissionReceived, NCSConnected, {2}, NMFGuaranteed},
+      {NMTPublicVariable, NCSBriefingRead, NCSGameLoaded, {2, 6}, NMFGuaranteed},
+      {NMTAddWeaponCargo, NCSBriefingRead, NCSGameLoaded, {2}, NMFGuaranteed},
+      {NMTRemoveMagazineCargo, NCSBriefingRead, NCSBriefingRead, {2, 6}, NMFGuaranteed},
+      {NMTMarkerDelete, NCSGameLoaded, NCSMissionReceived, {2}, NMFGuaranteed},
+      {NMTFireWeapon, NCSBriefingRead, NCSGameLoaded, {2}, 0},
+      {NMTExplosionDamageEffects, NCSGameLoaded, NCSBriefingRead, {6}, 0},
+      {NMTVoiceOn, NCSConnected, NCSCreated, {2}, NMFGuaranteed},
+      {NMTMissionParams, NCSConnected, NCSConnected, {2, 6}, NMFGuaranteed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    server->sent.clear();
+    server->GetInitMessages().Clear();
+    States(c.botState, NCSBriefingRead, c.sixState);
+    Ref<NetworkMessage> message = Make(c.type);
+    server->HandleMessage(5, message.GetRef(), c.type);
+    EXPECT_EQ(Receivers(c.type), c.receivers);
+    for (const SentMessage &s : server->sent) {
+      EXPECT_EQ(s.message, message.GetRef()); // the received object itself
+      EXPECT_EQ(s.flags, c.flags);
+    }
+  }
+}
+
+TEST_F(ServerMessagesTest, KeptMessagesAndMissionParameters) {
+  States(NCSMissionReceived, NCSMissionReceived, NCSMissionReceived);
+  for (int i = 0; i < 2; ++i) {
+    server->HandleMessage(5, Make(NMTPublicVariable).GetRef(), NMTPublicVariable);
+    server->HandleMessage(5, Make(NMTAddWeaponCargo).GetRef(), NMTAddWeaponCargo);
+  }
+  int cargo = 0, variables = 0;
+  for (const NetworkQueuedMessage &kept : server->GetInitMessages()) {
+    cargo += kept.type == NMTAddWeaponCargo;
+    variables += kept.type == NMTPublicVariable;
+  }
+  EXPECT_EQ(cargo, 2); // appended unchanged
+  EXPECT_EQ(variables, 2);
+
+  auto params = Ref<NetworkMessage>(new NetworkMessageMissionParams);
+  static_cast<NetworkMessageMissionParams *>(params.GetRef())->param1 = 3;
+  static_cast<NetworkMessageMissionParams *>(params.GetRef())->param2 = 7;
+  server->HandleMessage(5, params.GetRef(), NMTMissionParams);
+  EXPECT_EQ(server->GetMissionParam1(), 3);
+  EXPECT_EQ(server->GetMissionParam2(), 7);
+}
+
+TEST_F(ServerMessagesTest, ChatByChannelAndUnits) {
+  States(NCSConnected, NCSConnected, NCSConnected);
+  server->GetPlayerInfo(6)->person = NetworkId{5, 9};
+  auto *chat = new NetworkMessageChat;
+  Ref<NetworkMessage> hold(chat);
+  chat->units.Add(NetworkId{5, 9});
+
+  chat->channel = 0;
+  server->HandleMessage(5, chat, NMTChat);
+  EXPECT_EQ(Receivers(NMTChat), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(server->sent[0].flags, NMFGuaranteed | 2);
+
+  server->sent.clear();
+  chat->channel = 2;
+  server->SetServerState(NSSPlaying);
+  server->sent.clear();
+  server->HandleMessage(5, chat, NMTChat);
+  EXPECT_EQ(Receivers(NMTChat), (std::vector<int32_t>{6}));
+  EXPECT_EQ(server->sent[0].flags, NMFGuaranteed);
+
+  // A radio chat context that holds a chat stops after the assertion.
+  server->sent.clear();
+  server->HandleMessage(5, chat, NMTRadioChat);
+  EXPECT_TRUE(server->sent.empty());
+  EXPECT_TRUE(clock.Reported("dynamic_cast<NetworkMessageRadioChat *>(ctx.GetNetworkMessage())"));
+}
+
+TEST_F(ServerMessagesTest, ObjectLifeRecordsRelaysAndDeletes) {
+  States(NCSMissionReceived, NCSMissionReceived, NCSConnected);
+  Ref<NetworkMessage> create = Make(NMTCreateVehicle);
+  NetworkMessageContext ctx(create.GetRef(), server->GetFormat(NMTCreateVehicle), NMCCreate, true);
+  int32_t creator = 5, id = 40;
+  ASSERT_EQ(ctx.Transfer("objectCreator", creator), TMOK);
+  ASSERT_EQ(ctx.Transfer("objectId", id), TMOK);
+
+  server->HandleMessage(5, create.GetRef(), NMTCreateVehicle);
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 40}), nullptr); // before "LOADING GAME": dropped
+  EXPECT_TRUE(server->sent.empty());
+
+  server->SetServerState(NSSLoadingGame);
+  server->sent.clear();
+  server->HandleMessage(5, create.GetRef(), NMTCreateVehicle);
+  const NetworkServer::ObjectInfo *info = server->FindObjectInfo(NetworkId{5, 40});
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->owner, 5);
+  EXPECT_NE(info->creation.GetRef(), create.GetRef()); // the server's own deep copy
+  EXPECT_EQ(Receivers(NMTCreateVehicle), (std::vector<int32_t>{2}));
+  EXPECT_EQ(server->sent[0].message, create.GetRef());
+
+  // A DeleteCommand goes to everybody but the former owner, sender included.
+  Ref<NetworkMessage> command = Make(NMTCreateVehicle);
+  NetworkMessageContext commandCtx(command.GetRef(), server->GetFormat(NMTCreateVehicle), NMCCreate, true);
+  int32_t commandId = 41;
+  commandCtx.Transfer("objectCreator", creator);
+  commandCtx.Transfer("objectId", commandId);
+  server->HandleMessage(6, command.GetRef(), NMTCreateVehicle);
+  ASSERT_NE(server->FindObjectInfo(NetworkId{5, 41}), nullptr) << ::testing::PrintToString(clock.errors);
+  server->sent.clear();
+  Ref<NetworkMessage> deletion = Make(NMTDeleteCommand);
+  NetworkMessageContext deleteCtx(deletion.GetRef(), server->GetFormat(NMTDeleteCommand), NMCCreate, true);
+  deleteCtx.Transfer("creator", creator);
+  deleteCtx.Transfer("id", commandId);
+  server->GetPlayerInfo(6)->clientState = NCSMissionReceived;
+  server->HandleMessage(5, deletion.GetRef(), NMTDeleteCommand);
+  EXPECT_EQ(Receivers(NMTDeleteCommand), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 41}), nullptr);
+}
+
+TEST_F(ServerMessagesTest, ASetRoleIndexOfAClassWithoutTheItemChangesNothingAndIsRelayed) {
+  States(NCSGameLoaded, NCSGameLoaded, NCSGameLoaded);
+  server->SetServerState(NSSLoadingGame);
+  Ref<NetworkMessage> vehicle = Make(NMTCreateVehicle);
+  server->CreateObjectInfo(NetworkId{5, 7}, 5, server->CreateMessage(NMTCreateVehicle).release(), NMTCreateVehicle);
+  Ref<NetworkMessage> role = Make(NMTSetRoleIndex);
+  NetworkMessageContext ctx(role.GetRef(), server->GetFormat(NMTSetRoleIndex), NMCCreate, true);
+  NetworkId unit{5, 7};
+  int32_t index = 3;
+  ASSERT_EQ(ctx.Transfer("unit", unit), TMOK);
+  ASSERT_EQ(ctx.Transfer("roleIndex", index), TMOK);
+  server->HandleMessage(5, role.GetRef(), NMTSetRoleIndex);
+  EXPECT_EQ(Receivers(NMTSetRoleIndex), (std::vector<int32_t>{2, 6}));
+}
+
+class ServerLoginTest : public ServerMessagesTest {
+protected:
+  void SetUp() override {
+    ServerMessagesTest::SetUp();
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    ServerMessagesTest::TearDown();
+  }
+  void Login(int32_t from, const char *id, const char *squad = "") {
+    auto *login = new NetworkMessageLogin;
+    Ref<NetworkMessage> hold(login);
+    login->dpnid = from;
+    login->id = id;
+    login->name = "N";
+    login->squad = squad;
+    server->HandleMessage(from, login, NMTLogin);
+  }
+  int ServerTimes(int32_t to) const {
+    int n = 0;
+    for (const NetworkQueuedMessage &m : server->GetPlayerInfo(to)->_messageQueue) n += m.type == NMTServerTime;
+    return n;
+  }
+  testsupport::TempDir folder;
+  std::filesystem::path previous;
+};
+
+TEST_F(ServerLoginTest, BannedIdsAreKickedAndTheFileIsReadAtEveryLogin) {
+  std::ofstream("ban.txt") << "77, 123\n";
+  Login(5, "123");
+  EXPECT_TRUE(server->Called("KickOff 5 1"));
+  EXPECT_EQ(ServerTimes(5), 0);
+  EXPECT_EQ(server->GetPendingIdentities().Size(), 0);
+
+  Login(2, "123"); // the bot client is not checked
+  EXPECT_EQ(ServerTimes(2), 1);
+
+  std::ofstream("ban.txt") << "77\n";
+  Login(6, "123");
+  EXPECT_FALSE(server->Called("KickOff 6 1"));
+  EXPECT_EQ(ServerTimes(6), 1);
+  EXPECT_FALSE(clock.Logged("Identity check started")); // no squad text
+}
+
+TEST_F(ServerLoginTest, AnUnknownSquadIsCreatedAndLogged) {
+  Login(5, "1", "http://squad/a.xml");
+  ASSERT_EQ(server->GetPendingIdentities().Size(), 1);
+  EXPECT_TRUE(clock.Logged("Server: Identity check started - name N"));
+  EXPECT_EQ(ServerTimes(5), 1);
+}
+
+TEST(ServerBanList, IdsAreDigitRunsAndSaturate) {
+  const char text[] = "12;x34\n\n99999999999999999999999999999999999999995";
+  const AutoArray<int64_t> ids = NetworkServer::ParseBanList(text, sizeof(text) - 1);
+  ASSERT_EQ(ids.Size(), 3);
+  EXPECT_EQ(ids[0], 12);
+  EXPECT_EQ(ids[1], 34);
+  EXPECT_EQ(ids[2], INT64_MAX);
+  EXPECT_EQ(NetworkServer::ParsePlayerUid("1234567890123456789012345678901234567890"), INT64_MAX);
+  EXPECT_EQ(NetworkServer::ParsePlayerUid("42abc7"), 42);
+  EXPECT_EQ(NetworkServer::ParsePlayerUid("abc"), 0);
+  EXPECT_EQ(NetworkServer::ParseBanList(text, 0).Size(), 0);
+}
+
+TEST_F(ServerMessagesTest, UploadsStayInTheSendersFolder) {
+  struct Case {
+    const char *path;
+    int32_t size;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"#\\players\\P5\\face.paa", 131072, true},
+      {"#\\players\\p5\\sound\\a.wss", 1000, true},
+      {"#\\players\\P5\\face.paa", 131073, false},
+      {"#\\players\\P6\\x", 10, false},
+      {"#\\players\\P5\\..\\P6\\x", 10, false},
+      {"#\\players\\P5\\..\\..\\..\\x", 10, false},
+      {"C:\\x", 10, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    SetUp();
+    clock.errors.clear();
+    clock.logs.clear();
+    auto *upload = new NetworkMessageTransferFileToServer;
+    Ref<NetworkMessage> hold(upload);
+    upload->path = c.path;
+    upload->totSize = c.size;
+    // One segment of several: the file stays incomplete, nothing is written.
+    upload->totSegments = (c.size + 461) / 462;
+    for (int i = 0; i < 462; ++i) upload->data.Add(uint8_t(i));
+    server->HandleMessage(5, upload, NMTTransferFileToServer);
+    EXPECT_EQ(server->Called("KickOff 5 0"), !c.accepted);
+    EXPECT_EQ(server->GetIncomingFiles().Size() > 0, c.accepted) << ::testing::PrintToString(clock.errors);
+    EXPECT_EQ(server->GetPlayerInfo(5)->kicked, !c.accepted);
+  }
+  // A sender being kicked is ignored.
+  clock.logs.clear();
+  auto *upload = new NetworkMessageTransferFileToServer;
+  Ref<NetworkMessage> hold(upload);
+  upload->path = "#\\players\\P5\\face.paa";
+  server->HandleMessage(5, upload, NMTTransferFileToServer);
+  EXPECT_TRUE(clock.Logged("request ignored, sender is being kicked off"));
+}
+
+TEST_F(ServerMessagesTest, NetworkCommandKicksOnlyForTheBotClient) {
+  struct Case {
+    int32_t from;
+    int32_t type;
+    std::vector<uint8_t> content;
+    bool kicks5;
+  };
+  const Case cases[] = {
+      {2, 3, {5, 0, 0, 0}, true},
+      {2, 3, {2, 0, 0, 0}, false},
+      {5, 3, {5, 0, 0, 0}, false},
+      {2, 3, {5, 0, 0}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content.size());
+    SetUp();
+    auto *command = new NetworkMessageNetworkCommand;
+    Ref<NetworkMessage> hold(command);
+    command->type = c.type;
+    for (uint8_t b : c.content) command->content.Add(b);
+    server->HandleMessage(c.from, command, NMTNetworkCommand);
+    EXPECT_EQ(server->Called("KickOff 5 0"), c.kicks5);
+    EXPECT_FALSE(server->Called("KickOff 2 0"));
+  }
+  auto *command = new NetworkMessageNetworkCommand;
+  Ref<NetworkMessage> hold(command);
+  command->type = 4;
+  server->HandleMessage(2, command, NMTNetworkCommand);
+  EXPECT_TRUE(clock.Reported("Network command type"));
+}
+
+} // namespace
