@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "El/Math/math3dP.hpp"
+#include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -225,6 +227,10 @@ public:
   ObjectInfo *FindObjectInfo(const NetworkId &id);
   // The kept messages players joining later receive.
   AutoArray<NetworkQueuedMessage> &GetInitMessages() { return _initMessages; }
+  // The pairs {person, its AI unit} the server knows.
+  AutoArray<std::pair<NetworkId, NetworkId>> &GetUnitPersons() { return _unitPersons; }
+  // The generator of the voice negotiation cookies (seedable for tests).
+  void SetVoiceCookieSeed(int32_t seed) { _voiceCookieRandom = RandomGenerator(0, seed); }
   // The calls of the least operations below, as "Name arg arg".
   const AutoArray<RString> &GetOperationCalls() const { return _operationCalls; }
 
@@ -259,8 +265,11 @@ public:
   // the local chat list, passed unformatted through the manager's
   // LocalizedChat so every player formats it in his language.
   void LocalizedChatToAll(const AutoArray<LocalizedString> &texts);
-  // Stores the voice topology issue text of the index (0 to 8).
+  // Notes the voice topology issue of the index (0 to 8; 2 is "BAD: Get
+  // client address failed!"); others are ignored. Whether one was noted.
   static void RecordIssue(int index);
+  static bool IsIssueRecorded(int index);
+  static void ClearIssues();
 
   // ---- players and identities ----
   // The transport's connection report: the mod check, then CreatePlayer.
@@ -390,6 +399,9 @@ private:
   void HandleNetworkCommand(int32_t from, NetworkMessage *message);
   void HandleChat(int32_t from, NetworkMessage *message, int32_t type);
   bool HandleObjectLife(int32_t from, NetworkMessage *message, int32_t type);
+  void HandleSelectPlayer(int32_t from, NetworkMessage *message);
+  void HandleConnectVoice(int32_t from, NetworkMessage *message);
+  int32_t VoiceCookie();
 
   std::unique_ptr<ServerSessionTransport> _transport;
   AutoArray<NetworkPlayerInfo> _players;
@@ -398,6 +410,8 @@ private:
   AutoArray<int64_t> _banList;
   AutoArray<int64_t> _banListFile;
   AutoArray<RString> _operationCalls;
+  AutoArray<std::pair<NetworkId, NetworkId>> _unitPersons;
+  RandomGenerator _voiceCookieRandom{0, 12345};
   float _missionParam1 = 0;
   float _missionParam2 = 0;
   RefArray<SquadIdentity> _squads;

@@ -21,6 +21,8 @@
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/variableChatMessages.hpp"
+#include "lib/Network/voiceMessages.hpp"
+#include "lib/Network/sessionTransports.hpp"
 
 namespace {
 constexpr const char *ServerHandlerFile = "Lib/Network/networkServer";
@@ -85,7 +87,18 @@ bool ServerPathEscapes(const std::string &relative) {
 }
 
 std::string ServerText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+constexpr int ServerIssueCount = 9;
+bool GServerIssues[ServerIssueCount] = {};
 } // namespace
+
+void NetworkServer::RecordIssue(int index) {
+  if (index >= 0 && index < ServerIssueCount) GServerIssues[index] = true;
+}
+bool NetworkServer::IsIssueRecorded(int index) { return index >= 0 && index < ServerIssueCount && GServerIssues[index]; }
+void NetworkServer::ClearIssues() {
+  for (bool &issue : GServerIssues) issue = false;
+}
 
 // ---- dispatch ----
 
@@ -116,6 +129,8 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     FailedCheck(ServerHandlerFile, ServerUnexpectedLine, "Unexpected on server");
     return true;
   case 181: return true; // a mission vote: ignored
+  case NMTSelectPlayer: HandleSelectPlayer(from, message); return true;
+  case NMTAskConnectVoice: HandleConnectVoice(from, message); return true;
   default: break;
   }
   if (!ServerHasDataClass(message, type)) return true;
@@ -153,6 +168,27 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     if (ctx.Transfer("param1", p1) != TMOK || ctx.Transfer("param2", p2) != TMOK) return true;
     _missionParam1 = p1, _missionParam2 = p2;
     RelayToState(from, message, type, NCSConnected, NMFGuaranteed);
+    return true;
+  }
+  case NMTAttachPerson: {
+    NetworkId person, unit;
+    if (ctx.Transfer("person", person) != TMOK || ctx.Transfer("unit", unit) != TMOK || unit.creator == 0) return true;
+    for (int i = 0; i < _unitPersons.Size(); ++i)
+      if (_unitPersons[i].second == unit) {
+        _unitPersons[i].first = person;
+        break;
+      }
+    return true;
+  }
+  case NMTCustomFilesWanted: {
+    int32_t player = 0;
+    AutoArray<int> wanted;
+    if (ctx.Transfer("player", player) != TMOK || ctx.Transfer("filesWanted", wanted) != TMOK) return true;
+    for (int i = 0; i < _pendingIdentities.Size(); ++i)
+      if (_pendingIdentities[i]->player == player) {
+        _pendingIdentities[i]->OnFilesWanted(from, wanted);
+        break;
+      }
     return true;
   }
   case NMTVoiceOn: RelayToState(from, message, type, NCSConnected, NMFGuaranteed); return true;
@@ -320,6 +356,9 @@ bool NetworkServer::HandleObjectLife(int32_t from, NetworkMessage *message, int3
     if (type == 83 || type == 85) {
       NetworkId person;
       if (ctx.Transfer("person", person) != TMOK) return true;
+      bool known = false;
+      for (int i = 0; i < _unitPersons.Size() && !known; ++i) known = _unitPersons[i].first == person && _unitPersons[i].second == id;
+      if (!known) _unitPersons.Add({person, id});
       for (int i = 0; i < _players.Size(); ++i)
         if (_players[i].person == person) {
           _players[i].unit = id;
@@ -351,6 +390,75 @@ bool NetworkServer::HandleObjectLife(int32_t from, NetworkMessage *message, int3
     if (ctx.Transfer("leader", leader) == TMOK) TransferGroup(id, leader);
   }
   return true;
+}
+
+// ---- player selection and voice ----
+
+void NetworkServer::HandleSelectPlayer(int32_t from, NetworkMessage *message) {
+  LogDebugLine("Server: received SelectPlayer");
+  auto *select = dynamic_cast<NetworkMessageSelectPlayer *>(message);
+  if (!ServerHasDataClass(select, NMTSelectPlayer)) return;
+  const NetworkId person{select->creator, select->id};
+  NetworkId unit;
+  for (int i = 0; i < _unitPersons.Size(); ++i)
+    if (_unitPersons[i].first == person) {
+      unit = _unitPersons[i].second;
+      break;
+    }
+  if (NetworkPlayerInfo *info = GetPlayerInfo(select->player)) {
+    info->person = person;
+    info->unit = unit;
+    info->cameraPosition = select->position;
+    info->cameraTime = select->time;
+  }
+  if (select->player != from) {
+    LogDebugLine("  sending to %x", select->player);
+    SendNetworkMessage(select->player, message, NMTSelectPlayer, NMFGuaranteed);
+  }
+  if (const ObjectInfo *info = FindObjectInfo(person)) {
+    ChangeOwner(person, info->owner, select->player);
+    if (unit.creator != 0)
+      if (const ObjectInfo *unitInfo = FindObjectInfo(unit)) ChangeOwner(unit, unitInfo->owner, select->player);
+  }
+}
+
+int32_t NetworkServer::VoiceCookie() {
+  const auto draw = [this] { return uint32_t(_voiceCookieRandom.NextFloat() * 32768.0f) & 0x7fffu; };
+  const uint32_t first = draw(), second = draw(), third = draw();
+  return int32_t((first & 3u) << 30 | second << 15 | third);
+}
+
+void NetworkServer::HandleConnectVoice(int32_t from, NetworkMessage *message) {
+  auto *ask = dynamic_cast<NetworkMessageAskConnectVoice *>(message);
+  if (!ServerHasDataClass(ask, NMTAskConnectVoice)) return;
+  NetworkPlayerInfo *asker = GetPlayerInfo(from);
+  if (!asker) return;
+  asker->publicAddress = ask->publicAddr;
+  asker->privateAddress = ask->privateAddr;
+  asker->voicePort = ask->voicePort;
+  SessionSocketAddress address;
+  if ((!_transport || !_transport->GetPlayerAddress(from, address)) && !IsBotClient(from))
+    RecordIssue(2);
+  for (int i = 0; i < _players.Size(); ++i) {
+    const NetworkPlayerInfo &other = _players[i];
+    if (other.dpid == from || other.voicePort == 0) continue;
+    const bool direct = (asker->publicAddress == asker->privateAddress && other.publicAddress == other.privateAddress) ||
+                        asker->publicAddress == other.publicAddress;
+    if (direct) {
+      ConnectVoiceDirectMessage toAsker, toOther;
+      toAsker.dpnid = other.dpid, toAsker.addr = other.privateAddress, toAsker.port = other.voicePort;
+      toOther.dpnid = from, toOther.addr = asker->privateAddress, toOther.port = asker->voicePort;
+      SendObjectMessage(from, &toAsker, NMFGuaranteed);
+      SendObjectMessage(other.dpid, &toOther, NMFGuaranteed);
+    } else {
+      const int32_t cookie = VoiceCookie();
+      ConnectVoiceNatNegMessage toAsker, toOther;
+      toAsker.dpnid = other.dpid, toAsker.cookie = cookie, toAsker.clientIndex = 0;
+      toOther.dpnid = from, toOther.cookie = cookie, toOther.clientIndex = 1;
+      SendObjectMessage(from, &toAsker, NMFGuaranteed);
+      SendObjectMessage(other.dpid, &toOther, NMFGuaranteed);
+    }
+  }
 }
 
 // ---- log-in ----

@@ -15,6 +15,8 @@
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/variableChatMessages.hpp"
+#include "lib/Network/voiceMessages.hpp"
+#include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -238,6 +240,125 @@ TEST_F(ServerMessagesTest, ASetRoleIndexOfAClassWithoutTheItemChangesNothingAndI
   ASSERT_EQ(ctx.Transfer("roleIndex", index), TMOK);
   server->HandleMessage(5, role.GetRef(), NMTSetRoleIndex);
   EXPECT_EQ(Receivers(NMTSetRoleIndex), (std::vector<int32_t>{2, 6}));
+}
+
+TEST_F(ServerMessagesTest, RequestsGoToTheOwnerOfTheNamedObject) {
+  server->CreateObjectInfo(NetworkId{6, 1}, 6, nullptr, -1); // the vehicle
+  server->CreateObjectInfo(NetworkId{5, 2}, 5, nullptr, -1); // its turret, owned by the sender
+  struct Case {
+    int32_t position;
+    NetworkId vehicle;
+    int32_t state;
+    std::vector<int32_t> receivers;
+    bool notFoundLine;
+  };
+  const Case cases[] = {
+      {5, {6, 1}, NSSPlaying, {5}, false},   // to the turret's owner, the sender itself
+      {0, {6, 1}, NSSPlaying, {6}, false},   // to the vehicle's owner
+      {0, {6, 9}, NSSPlaying, {}, true},     // unknown: dropped with a line
+      {0, {6, 9}, NSSBriefing, {}, true},
+      {0, {6, 9}, NSSDebriefing, {}, false}, // the line only while loading, in briefing or playing
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position * 100 + c.vehicle.id);
+    server->SetServerState(c.state);
+    server->sent.clear();
+    clock.errors.clear();
+    auto *ask = new NetworkMessageAskForGetIn;
+    Ref<NetworkMessage> hold(ask);
+    ask->position = c.position;
+    ask->vehicle = c.vehicle;
+    ask->turret = NetworkId{5, 2};
+    server->HandleMessage(5, ask, NMTAskForGetIn);
+    EXPECT_EQ(Receivers(NMTAskForGetIn), c.receivers);
+    EXPECT_EQ(clock.Reported("Server: Object 6:9 not found (message 26)"), c.notFoundLine);
+  }
+}
+
+TEST_F(ServerMessagesTest, DamageRequestsOnMapObjectsGoToThePlayersInGame) {
+  States(NCSBriefingRead, NCSBriefingRead, NCSGameLoaded);
+  server->SetServerState(NSSPlaying);
+  server->CreateObjectInfo(NetworkId{6, 3}, 6, nullptr, -1);
+  struct Case {
+    NetworkId who;
+    std::vector<int32_t> receivers;
+    int32_t flags;
+  };
+  const Case cases[] = {{{1, 40}, {2}, 0}, {{0, 40}, {}, 0}, {{6, 3}, {6}, NMFGuaranteed}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.who.creator);
+    server->sent.clear();
+    auto *ask = new NetworkMessageAskForDamage;
+    Ref<NetworkMessage> hold(ask);
+    ask->who = c.who;
+    server->HandleMessage(5, ask, NMTAskForDamage);
+    EXPECT_EQ(Receivers(NMTAskForDamage), c.receivers);
+    for (const SentMessage &s : server->sent) EXPECT_EQ(s.flags, c.flags);
+  }
+}
+
+TEST_F(ServerMessagesTest, SelectPlayerGivesThePersonAndItsUnitToThePlayer) {
+  server->CreateObjectInfo(NetworkId{5, 10}, 5, nullptr, -1);
+  server->CreateObjectInfo(NetworkId{5, 11}, 5, nullptr, -1);
+  server->GetUnitPersons().Add({NetworkId{5, 10}, NetworkId{5, 11}});
+  auto *select = new NetworkMessageSelectPlayer;
+  Ref<NetworkMessage> hold(select);
+  select->player = 6;
+  select->creator = 5;
+  select->id = 10;
+  select->position = Vector3P(1, 2, 3);
+  select->time = 777;
+  server->HandleMessage(5, select, NMTSelectPlayer);
+  const NetworkPlayerInfo &six = *server->GetPlayerInfo(6);
+  EXPECT_EQ(six.person, (NetworkId{5, 10}));
+  EXPECT_EQ(six.unit, (NetworkId{5, 11}));
+  EXPECT_EQ(six.cameraTime, 777);
+  EXPECT_FLOAT_EQ(six.cameraPosition.Y(), 2);
+  EXPECT_EQ(Receivers(NMTSelectPlayer), (std::vector<int32_t>{6}));
+  EXPECT_TRUE(clock.Logged("  sending to 6"));
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 10})->owner, 6);
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 11})->owner, 6);
+}
+
+TEST_F(ServerMessagesTest, VoiceConnectionsDirectOrNegotiated) {
+  NetworkServer::ClearIssues();
+  server->GetPlayerInfo(6)->publicAddress = 100;
+  server->GetPlayerInfo(6)->privateAddress = 61;
+  server->GetPlayerInfo(6)->voicePort = 2306;
+  auto ask = [&](int32_t from, int32_t publicAddr) {
+    server->sent.clear();
+    auto *message = new NetworkMessageAskConnectVoice;
+    Ref<NetworkMessage> hold(message);
+    message->publicAddr = publicAddr;
+    message->privateAddr = 51;
+    message->voicePort = 2305;
+    server->HandleMessage(from, message, NMTAskConnectVoice);
+  };
+  ask(5, 100);
+  ASSERT_EQ(server->sent.size(), 2u);
+  EXPECT_EQ(server->sent[0].type, NMTConnectVoiceDirect);
+  EXPECT_EQ(server->sent[0].to, 5);
+  EXPECT_EQ(Receivers(NMTConnectVoiceDirect), (std::vector<int32_t>{5, 6}));
+  EXPECT_TRUE(NetworkServer::IsIssueRecorded(2)); // the test transport finds no address
+
+  server->GetPlayerInfo(5)->voicePort = 0;
+  NetworkServer::ClearIssues();
+  server->SetVoiceCookieSeed(7);
+  ask(2, 200);
+  EXPECT_FALSE(NetworkServer::IsIssueRecorded(2)); // not for the bot client
+  std::vector<std::pair<int32_t, int32_t>> negotiations; // {cookie, client index}
+  for (const NetworkPlayerInfo *info : {server->GetPlayerInfo(2), server->GetPlayerInfo(6)})
+    for (const NetworkQueuedMessage &m : info->_messageQueue)
+      if (m.type == NMTConnectVoiceNatNeg) {
+        auto *data = dynamic_cast<NetworkMessageConnectVoiceNatNeg *>(m.message.GetRef());
+        ASSERT_NE(data, nullptr);
+        negotiations.push_back({data->cookie, data->clientIndex});
+      }
+  ASSERT_EQ(negotiations.size(), 2u);
+  EXPECT_EQ(negotiations[0].first, negotiations[1].first);
+  EXPECT_EQ(negotiations[0].second, 0); // the asker
+  EXPECT_EQ(negotiations[1].second, 1);
+  NetworkServer::ClearIssues();
 }
 
 class ServerLoginTest : public ServerMessagesTest {
