@@ -43,6 +43,15 @@ bool ServerHasDataClass(const NetworkMessage *message, int32_t type) {
   return false;
 }
 
+// The received data object taken into a message object, after its data
+// class was checked; false when it was not taken.
+bool ServerTakeInto(NetworkComponent &server, NetworkSimpleObject &object, NetworkMessage *message, int32_t type) {
+  if (!ServerHasDataClass(message, type)) return false;
+  NetworkMessageContext ctx(message, server.GetFormat(type), NMCCreate, false);
+  ctx.SetComponent(&server);
+  return !TransferFailed(object.TransferMsg(ctx));
+}
+
 bool ServerTypeIn(int32_t type, std::initializer_list<int32_t> codes) {
   for (int32_t code : codes)
     if (code == type) return true;
@@ -490,11 +499,8 @@ int64_t NetworkServer::ParsePlayerUid(const char *text) {
 }
 
 void NetworkServer::HandleLogin(int32_t from, NetworkMessage *message) {
-  if (!ServerHasDataClass(message, NMTLogin)) return;
-  NetworkMessageContext ctx(message, GetFormat(NMTLogin), NMCCreate, false);
-  ctx.SetComponent(this);
   PlayerIdentity identity;
-  if (TransferFailed(identity.TransferMsg(ctx))) return;
+  if (!ServerTakeInto(*this, identity, message, NMTLogin)) return;
   const int64_t uid = ParsePlayerUid(identity.id.Data());
   if (!IsBotClient(from)) {
     LoadBanList();
@@ -561,11 +567,8 @@ bool NetworkServer::IsUploadInPlayerFolder(const RString &expanded, const RStrin
 }
 
 void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
-  if (!ServerHasDataClass(message, NMTTransferFileToServer)) return;
-  NetworkMessageContext ctx(message, GetFormat(NMTTransferFileToServer), NMCCreate, false);
-  ctx.SetComponent(this);
   TransferFileToServerMessage segment;
-  if (TransferFailed(segment.TransferMsg(ctx))) return;
+  if (!ServerTakeInto(*this, segment, message, NMTTransferFileToServer)) return;
   const RString expanded = ExpandUploadPath(segment.path);
   NetworkPlayerInfo *info = GetPlayerInfo(from);
   if (!info || info->kicked) {
@@ -606,11 +609,8 @@ void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
 // ---- network command ----
 
 void NetworkServer::HandleNetworkCommand(int32_t from, NetworkMessage *message) {
-  if (!ServerHasDataClass(message, NMTNetworkCommand)) return;
-  NetworkMessageContext ctx(message, GetFormat(NMTNetworkCommand), NMCCreate, false);
-  ctx.SetComponent(this);
   NetworkCommandMessage command;
-  if (TransferFailed(command.TransferMsg(ctx))) return;
+  if (!ServerTakeInto(*this, command, message, NMTNetworkCommand)) return;
   if (command.type != 3) {
     FailedCheck(ServerHandlerFile, ServerCommandTypeLine, "Network command type");
     return;
@@ -672,15 +672,11 @@ void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, Network
   NoteOperation("CreateObjectInfo", id.id, owner);
   if (ObjectInfo *info = FindObjectInfo(id)) {
     info->owner = owner;
-    if (creation && !info->creation) delete creation;
+    // Only the owner changes: a creation message given now is released.
+    const Ref<NetworkMessage> unused(creation);
     return;
   }
-  ObjectInfo info;
-  info.id = id;
-  info.owner = owner;
-  info.creation = creation;
-  info.type = type;
-  _objects.Add(info);
+  _objects.Add(ObjectInfo{id, owner, Ref<NetworkMessage>(creation), type});
 }
 
 int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
