@@ -79,6 +79,24 @@ int32_t ServerUpdateClass(int32_t type) {
   return -1;
 }
 
+// The requests routed to the owner of the object one item names, for the
+// types whose data class does not carry its route.
+struct ServerOwnerRoute {
+  int32_t type;
+  const char *item;
+};
+constexpr ServerOwnerRoute ServerOwnerRoutes[] = {
+    {31, "vehicle"},  {32, "vehicle"},  {33, "vehicle"},   {38, "vehicle"},    {114, "vehicle"}, {125, "vehicle"},
+    {129, "vehicle"}, {49, "vehicle"},  {50, "vehicle"},   {51, "vehicle"},    {52, "vehicle"},  {53, "vehicle"},
+    {54, "vehicle"},  {55, "vehicle"},  {56, "vehicle"},   {57, "vehicle"},    {171, "vehicle"}, {172, "vehicle"},
+    {34, "join"},     {35, "join"},     {128, "group"},    {135, "mine"},      {138, "fireplace"}, {149, "from"},
+    {150, "from"},    {153, "from"},    {154, "from"},     {151, "to"},        {152, "to"},      {130, "to"},
+    {170, "receiver"}, {155, "flag"},   {211, "unit"},     {212, "unit"},      {131, "group"},   {217, "to"},
+    {47, "carrier"},  {48, "owner"},
+};
+// The messages addressed to the player of an item.
+constexpr ServerOwnerRoute ServerPlayerRoutes[] = {{132, "to"}, {173, "to"}, {218, "player"}};
+
 // A path component of ".." or "." anywhere, a drive letter, or a root.
 bool ServerPathEscapes(const std::string &relative) {
   if (relative.empty()) return true;
@@ -246,6 +264,35 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     return true;
   }
   if (HandleObjectLife(from, message, type)) return true;
+  if (type == 219) {
+    NetworkId fromGroup, fromLeader, target;
+    if (ctx.Transfer("fromGroup", fromGroup) != TMOK || ctx.Transfer("fromLeader", fromLeader) != TMOK ||
+        ctx.Transfer("from", target) != TMOK)
+      return true;
+    if (fromGroup.creator != 0) TransferGroup(fromGroup, fromLeader);
+    RelayToOwner(target, message, type);
+    return true;
+  }
+  if (type == 142) {
+    NetworkId unit, group;
+    if (ctx.Transfer("unit", unit) != TMOK || ctx.Transfer("group", group) != TMOK) return true;
+    RelayToOwner(unit.creator != 0 ? unit : group, message, type);
+    return true;
+  }
+  for (const ServerOwnerRoute &route : ServerPlayerRoutes)
+    if (route.type == type) {
+      int32_t player = 0;
+      if (ctx.Transfer(route.item, player) == TMOK && GetPlayerInfo(player))
+        SendNetworkMessage(player, message, type, NMFGuaranteed);
+      return true;
+    }
+  if (!dynamic_cast<const NetworkMessageRequest *>(message))
+    for (const ServerOwnerRoute &route : ServerOwnerRoutes)
+      if (route.type == type) {
+        NetworkId reference;
+        if (ctx.Transfer(route.item, reference) == TMOK) RelayToOwner(reference, message, type);
+        return true;
+      }
   // Requests: the route their table row reads from the message.
   if (const auto *request = dynamic_cast<const NetworkMessageRequest *>(message)) {
     const NetworkRequestRoute route = request->RouteBy();

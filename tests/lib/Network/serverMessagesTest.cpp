@@ -11,6 +11,7 @@
 
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
@@ -273,6 +274,17 @@ TEST_F(ServerMessagesTest, RequestsGoToTheOwnerOfTheNamedObject) {
     EXPECT_EQ(Receivers(NMTAskForGetIn), c.receivers);
     EXPECT_EQ(clock.Reported("Server: Object 6:9 not found (message 26)"), c.notFoundLine);
   }
+}
+
+TEST_F(ServerMessagesTest, GearRequestsGoToTheOwnerOfTheHolder) {
+  server->CreateObjectInfo(NetworkId{6, 4}, 6, nullptr, -1);
+  server->CreateObjectInfo(NetworkId{2, 5}, 2, nullptr, -1);
+  auto *ask = new NetworkMessageAskWeapon;
+  Ref<NetworkMessage> hold(ask);
+  ask->from = NetworkId{6, 4};
+  ask->to = NetworkId{2, 5};
+  server->HandleMessage(5, ask, NMTAskWeapon);
+  EXPECT_EQ(Receivers(NMTAskWeapon), (std::vector<int32_t>{6}));
 }
 
 TEST_F(ServerMessagesTest, DamageRequestsOnMapObjectsGoToThePlayersInGame) {
