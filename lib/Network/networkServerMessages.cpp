@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -34,8 +35,17 @@ constexpr int32_t ServerLargestUpload = 131072;
 
 // Whether the message has the data class of the type; a failed check is
 // reported as an assertion naming the class, and the handler stops.
+// The data class of each type, as the receive entry makes them (learned on
+// first use).
+const std::type_info *GServerDataClasses[NMTN] = {};
+
 bool ServerHasDataClass(const NetworkMessage *message, int32_t type) {
   if (message && message->GetNMType() == type) return true;
+  if (message && type >= 0 && type < NMTN) {
+    if (!GServerDataClasses[type])
+      if (const std::unique_ptr<NetworkMessage> made = CreateNetworkMessage(type)) GServerDataClasses[type] = &typeid(*made);
+    if (GServerDataClasses[type] && *GServerDataClasses[type] == typeid(*message)) return true;
+  }
   const NetworkMessageTypeInfo &info = GetNetworkMessageTypeInfo(type);
   const std::string text = std::string("dynamic_cast<NetworkMessage") + (info.name ? info.name : "") +
                            " *>(ctx.GetNetworkMessage())";

@@ -228,6 +228,36 @@ TEST_F(ServerMessagesTest, ObjectLifeRecordsRelaysAndDeletes) {
   EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 41}), nullptr);
 }
 
+TEST_F(ServerMessagesTest, AGuaranteedTransportUpdateReachesEverybodyAndFollowsItsDriver) {
+  States(NCSMissionReceived, NCSMissionReceived, NCSConnected);
+  server->SetServerState(NSSPlaying);
+  server->CreateObjectInfo(NetworkId{5, 20}, 5, nullptr, -1); // the transport
+  server->CreateObjectInfo(NetworkId{6, 21}, 6, nullptr, -1); // a driver of player 6
+  struct Case {
+    NetworkId driver;
+    int32_t owner;
+  };
+  const Case cases[] = {{{6, 99}, 5}, {{6, 21}, 6}}; // an unknown driver keeps the owner
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.driver.id);
+    server->FindObjectInfo(NetworkId{5, 20})->owner = 5;
+    Ref<NetworkMessage> update = Make(NMTUpdateTransport);
+    ASSERT_NE(update.GetRef(), nullptr);
+    NetworkMessageContext ctx(update.GetRef(), server->GetFormat(NMTUpdateTransport), NMCCreate, true);
+    int32_t creator = 5, id = 20;
+    bool guaranteed = true;
+    NetworkId driver = c.driver;
+    ASSERT_EQ(ctx.Transfer("objectCreator", creator), TMOK);
+    ASSERT_EQ(ctx.Transfer("objectId", id), TMOK);
+    ASSERT_EQ(ctx.Transfer("guaranteed", guaranteed), TMOK);
+    ASSERT_EQ(ctx.Transfer("driver", driver), TMOK);
+    server->HandleMessage(5, update.GetRef(), NMTUpdateTransport);
+    EXPECT_TRUE(server->Called("SendUpdate 2 0")); // every other "MISSION RECEIVED" player
+    EXPECT_FALSE(server->Called("SendUpdate 6 0"));
+    EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 20})->owner, c.owner);
+  }
+}
+
 TEST_F(ServerMessagesTest, ASetRoleIndexOfAClassWithoutTheItemChangesNothingAndIsRelayed) {
   States(NCSGameLoaded, NCSGameLoaded, NCSGameLoaded);
   server->SetServerState(NSSLoadingGame);
