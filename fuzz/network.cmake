@@ -78,3 +78,10 @@ ct_fuzz(network_client_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClient
 # The client through random server states, forced and own client states,
 # session ends and frames; its state stays within 0..12.
 ct_fuzz(network_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientStatesFuzz.cpp DEPS Lib ct_test_support)
+# An arbitrary "ban.txt" read by the server's ban list load: every id is a
+# run of digits, parsed without overflow.
+ct_fuzz(server_ban_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverBanListFuzz.cpp DEPS Lib ct_test_support)
+# Decoded messages of every type from random senders in random server and
+# client states through the server's handler: no relay to the sender where
+# only others are meant, no uploaded file outside the temporary folder.
+ct_fuzz(server_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMessagesFuzz.cpp DEPS Lib ct_test_support)

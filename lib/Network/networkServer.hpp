@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "El/Math/math3dP.hpp"
+#include "El/Math/random.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -173,8 +175,88 @@ public:
   // Messages received while the receive pump runs wait for the next
   // update; others go to HandleMessage at once.
   void OnMessage(int32_t from, NetworkMessage *message, int32_t type) override;
-  // The handler of received messages; nothing in this form.
-  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) {}
+  // The handler of received messages: a type without a format is logged
+  // and dropped, a type without a handler is logged, and handling that
+  // takes more than 0.01 s is logged with its type.
+  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type);
+  // The handler of one type: true when the type has one. The message's data
+  // class is checked before any member is read.
+  virtual bool HandleByType(int32_t from, NetworkMessage *message, int32_t type);
+
+  // ---- relaying ----
+  // Passes the message object itself (never a copy) to every player other
+  // than the sender whose client state is at least the given one.
+  void RelayToState(int32_t from, NetworkMessage *message, int32_t type, int32_t minimumState, int32_t flags);
+  // The same to the players whose client state is exactly "BRIEFING READ".
+  void RelayInGame(int32_t from, NetworkMessage *message, int32_t type, int32_t flags);
+  // To the owner of the object; without a record of it the message is
+  // dropped, with a line while the game is loading, in briefing or playing.
+  void RelayToOwner(const NetworkId &object, NetworkMessage *message, int32_t type);
+  // Null: dropped; a map object (creator 1): to the in-game players,
+  // non-guaranteed; otherwise to the owner.
+  void RelayStaticAware(int32_t from, const NetworkId &object, NetworkMessage *message, int32_t type);
+
+  // ---- bans ----
+  // Reads the ids of the ban file: runs of digits, separated by anything
+  // else; a run too long for 64 bits saturates. A missing file gives none.
+  static AutoArray<int64_t> ParseBanList(const char *data, size_t size);
+  // The log-in id text as a number: its leading digits, saturating at the
+  // largest 64-bit value; 0 without digits.
+  static int64_t ParsePlayerUid(const char *text);
+  AutoArray<int64_t> &GetBanList() { return _banList; }
+  float GetMissionParam1() const { return _missionParam1; }
+  float GetMissionParam2() const { return _missionParam2; }
+  const AutoArray<int64_t> &GetBanListFile() const { return _banListFile; }
+
+  // ---- uploads ----
+  // The upload path as the server stores it: "$" into the local settings
+  // folder, "#" into the session's temporary folder, others unchanged.
+  static RString ExpandUploadPath(const RString &path);
+  // Whether the expanded upload path lies in the sender's players folder:
+  // no ".." component, no drive, and under the folder ignoring case.
+  bool IsUploadInPlayerFolder(const RString &expanded, const RString &playerName) const;
+
+  // ---- object records ----
+  struct ObjectInfo {
+    NetworkId id;
+    int32_t owner = 0;
+    Ref<NetworkMessage> creation;
+    int32_t type = -1;
+  };
+  AutoArray<ObjectInfo> &GetObjectInfos() { return _objects; }
+  ObjectInfo *FindObjectInfo(const NetworkId &id);
+  // The kept messages players joining later receive.
+  AutoArray<NetworkQueuedMessage> &GetInitMessages() { return _initMessages; }
+  // The pairs {person, its AI unit} the server knows.
+  AutoArray<std::pair<NetworkId, NetworkId>> &GetUnitPersons() { return _unitPersons; }
+  // The generator of the voice negotiation cookies (seedable for tests).
+  void SetVoiceCookieSeed(int32_t seed) { _voiceCookieRandom = RandomGenerator(0, seed); }
+  // The calls of the least operations below, as "Name arg arg".
+  const AutoArray<RString> &GetOperationCalls() const { return _operationCalls; }
+
+  // ---- operations whose full forms come later; each records its call ----
+  // The record when the sender owns it (the update is then stored).
+  virtual ObjectInfo *UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *message, int32_t type,
+                                   int32_t cls);
+  virtual void SendUpdate(int32_t to, const ObjectInfo &info, int32_t cls, int32_t flags);
+  virtual int32_t GetObjectOwner(const NetworkId &id);
+  // Appends the message, or replaces the earlier one of the type and object.
+  virtual void AddInitMessage(int32_t type, NetworkMessage *message);
+  virtual void CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type);
+  // The former owner; 0 for none.
+  virtual int32_t DeleteObjectInfo(const NetworkId &id);
+  virtual void DeleteObject(const NetworkId &id);
+  virtual void ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t newOwner);
+  virtual void TransferGroup(const NetworkId &group, const NetworkId &leader);
+  virtual void KickOff(int32_t player, int32_t reason);
+  // Reads "ban.txt" of the current folder into the ban file's list.
+  virtual void LoadBanList();
+  virtual void OnPlayerRole(int32_t from, int32_t type, NetworkMessage *message);
+  virtual void OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *message);
+  virtual void OnClientStateChanged(int32_t player, int32_t state);
+  virtual void OnIntegrityAnswer(int32_t from, NetworkMessage *message);
+  // Kicks a player who has an identity off with reason 2.
+  virtual void OnHackedData(int32_t player, const RString &file);
 
   // A text for everybody: the local chat list and, through the manager,
   // the bot client's chat.
@@ -183,8 +265,11 @@ public:
   // the local chat list, passed unformatted through the manager's
   // LocalizedChat so every player formats it in his language.
   void LocalizedChatToAll(const AutoArray<LocalizedString> &texts);
-  // Stores the voice topology issue text of the index (0 to 8).
+  // Notes the voice topology issue of the index (0 to 8; 2 is "BAD: Get
+  // client address failed!"); others are ignored. Whether one was noted.
   static void RecordIssue(int index);
+  static bool IsIssueRecorded(int index);
+  static void ClearIssues();
 
   // ---- players and identities ----
   // The transport's connection report: the mod check, then CreatePlayer.
@@ -308,8 +393,27 @@ private:
   void SendToStatePlayers(NetworkSimpleObject &object, int32_t flags, int32_t minimumState = NCSConnected);
   static void ReceiveCallback(int32_t sender, const char *data, int32_t size, NetworkServer *server);
 
+  void NoteOperation(const char *name, int32_t a = 0, int32_t b = 0);
+  void HandleLogin(int32_t from, NetworkMessage *message);
+  void HandleUpload(int32_t from, NetworkMessage *message);
+  void HandleNetworkCommand(int32_t from, NetworkMessage *message);
+  void HandleChat(int32_t from, NetworkMessage *message, int32_t type);
+  bool HandleObjectLife(int32_t from, NetworkMessage *message, int32_t type);
+  void HandleSelectPlayer(int32_t from, NetworkMessage *message);
+  void HandleConnectVoice(int32_t from, NetworkMessage *message);
+  int32_t VoiceCookie();
+
   std::unique_ptr<ServerSessionTransport> _transport;
   AutoArray<NetworkPlayerInfo> _players;
+  AutoArray<ObjectInfo> _objects;
+  AutoArray<NetworkQueuedMessage> _initMessages;
+  AutoArray<int64_t> _banList;
+  AutoArray<int64_t> _banListFile;
+  AutoArray<RString> _operationCalls;
+  AutoArray<std::pair<NetworkId, NetworkId>> _unitPersons;
+  RandomGenerator _voiceCookieRandom{0, 12345};
+  float _missionParam1 = 0;
+  float _missionParam2 = 0;
   RefArray<SquadIdentity> _squads;
   AutoArray<std::unique_ptr<CheckSquadObject>> _pendingIdentities;
   std::unique_ptr<MissionHeader> _missionHeader;

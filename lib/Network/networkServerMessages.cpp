@@ -1,0 +1,780 @@
+// The server's handling of the messages its clients send: the dispatch by
+// type, the relay rules, owner routing, log-in with bans, uploads to the
+// server and the network command. Everything read here comes from a peer:
+// the data class of a message is checked before any member is read.
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
+#include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Network/customFiles.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/messageObjects.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Network/requestMessageTable.hpp"
+#include "lib/Network/sessionMessages.hpp"
+#include "lib/Network/squadCheck.hpp"
+#include "lib/Network/variableChatMessages.hpp"
+#include "lib/Network/voiceMessages.hpp"
+#include "lib/Network/sessionTransports.hpp"
+
+namespace {
+constexpr const char *ServerHandlerFile = "Lib/Network/networkServer";
+constexpr int ServerDataClassLine = 10;
+constexpr int ServerUnexpectedLine = 11;
+constexpr int ServerCommandTypeLine = 12;
+constexpr double ServerSlowMessageSeconds = 0.01;
+constexpr int32_t ServerLargestUpload = 131072;
+
+// Whether the message has the data class of the type; a failed check is
+// reported as an assertion naming the class, and the handler stops.
+// The data class of each type, as the receive entry makes them (learned on
+// first use).
+const std::type_info *GServerDataClasses[NMTN] = {};
+
+bool ServerHasDataClass(const NetworkMessage *message, int32_t type) {
+  if (message && message->GetNMType() == type) return true;
+  if (message && type >= 0 && type < NMTN) {
+    if (!GServerDataClasses[type])
+      if (const std::unique_ptr<NetworkMessage> made = CreateNetworkMessage(type)) GServerDataClasses[type] = &typeid(*made);
+    if (GServerDataClasses[type] && *GServerDataClasses[type] == typeid(*message)) return true;
+  }
+  const NetworkMessageTypeInfo &info = GetNetworkMessageTypeInfo(type);
+  const std::string text = std::string("dynamic_cast<NetworkMessage") + (info.name ? info.name : "") +
+                           " *>(ctx.GetNetworkMessage())";
+  FailedAssertion(ServerHandlerFile, ServerDataClassLine, text.c_str());
+  return false;
+}
+
+// The received data object taken into a message object, after its data
+// class was checked; false when it was not taken.
+bool ServerTakeInto(NetworkComponent &server, NetworkSimpleObject &object, NetworkMessage *message, int32_t type) {
+  if (!ServerHasDataClass(message, type)) return false;
+  NetworkMessageContext ctx(message, server.GetFormat(type), NMCCreate, false);
+  ctx.SetComponent(&server);
+  return !TransferFailed(object.TransferMsg(ctx));
+}
+
+bool ServerTypeIn(int32_t type, std::initializer_list<int32_t> codes) {
+  for (int32_t code : codes)
+    if (code == type) return true;
+  return false;
+}
+
+bool ServerTypeInRange(int32_t type, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+  for (const auto &[low, high] : ranges)
+    if (type >= low && type <= high) return true;
+  return false;
+}
+
+// The creation types and the update types of each class.
+bool ServerIsCreation(int32_t type) {
+  return ServerTypeIn(type, {63, 65, 68, 71, 78, 81, 83, 85, 87, 89, 123, 143, 169, 174, 175, 180, 189}) ||
+         ServerTypeInRange(type, {{73, 76}});
+}
+int32_t ServerUpdateClass(int32_t type) {
+  if (ServerTypeIn(type, {64, 66, 69, 70, 72, 77, 79, 82, 84, 86, 88, 97, 98, 100, 101, 103, 105, 107, 108, 112, 118,
+                          134, 137, 144, 190, 236}) ||
+      ServerTypeInRange(type, {{90, 95}}))
+    return 0;
+  if (ServerTypeIn(type, {67, 96, 99, 102, 104, 106, 109, 113, 119, 191, 237})) return 1;
+  if (ServerTypeIn(type, {121, 122, 215})) return 2;
+  return -1;
+}
+
+// The requests routed to the owner of the object one item names, for the
+// types whose data class does not carry its route.
+struct ServerOwnerRoute {
+  int32_t type;
+  const char *item;
+};
+constexpr ServerOwnerRoute ServerOwnerRoutes[] = {
+    {31, "vehicle"},  {32, "vehicle"},  {33, "vehicle"},   {38, "vehicle"},    {114, "vehicle"}, {125, "vehicle"},
+    {129, "vehicle"}, {49, "vehicle"},  {50, "vehicle"},   {51, "vehicle"},    {52, "vehicle"},  {53, "vehicle"},
+    {54, "vehicle"},  {55, "vehicle"},  {56, "vehicle"},   {57, "vehicle"},    {171, "vehicle"}, {172, "vehicle"},
+    {34, "join"},     {35, "join"},     {128, "group"},    {135, "mine"},      {138, "fireplace"}, {149, "from"},
+    {150, "from"},    {153, "from"},    {154, "from"},     {151, "to"},        {152, "to"},      {130, "to"},
+    {170, "receiver"}, {155, "flag"},   {211, "unit"},     {212, "unit"},      {131, "group"},   {217, "to"},
+    {47, "carrier"},  {48, "owner"},
+};
+// The messages addressed to the player of an item.
+constexpr ServerOwnerRoute ServerPlayerRoutes[] = {{132, "to"}, {173, "to"}, {218, "player"}};
+
+// A path component of ".." or "." anywhere, a drive letter, or a root.
+bool ServerPathEscapes(const std::string &relative) {
+  if (relative.empty()) return true;
+  if (relative[0] == '\\' || relative[0] == '/') return true;
+  if (relative.find(':') != std::string::npos) return true;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find_first_of("\\/", start);
+    if (end == std::string::npos) end = relative.size();
+    const std::string part = relative.substr(start, end - start);
+    if (part == ".." || part == ".") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string ServerText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+constexpr int ServerIssueCount = 9;
+bool GServerIssues[ServerIssueCount] = {};
+} // namespace
+
+void NetworkServer::RecordIssue(int index) {
+  if (index >= 0 && index < ServerIssueCount) GServerIssues[index] = true;
+}
+bool NetworkServer::IsIssueRecorded(int index) { return index >= 0 && index < ServerIssueCount && GServerIssues[index]; }
+void NetworkServer::ClearIssues() {
+  for (bool &issue : GServerIssues) issue = false;
+}
+
+// ---- dispatch ----
+
+void NetworkServer::HandleMessage(int32_t from, NetworkMessage *message, int32_t type) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!GetFormat(type)) {
+    LogReportLine("Server: Bad message %d(%s) format", type, NetworkMessageTypeName(type).Data());
+    return;
+  }
+  if (!HandleByType(from, message, type))
+    LogReportLine("Server: Unhandled user message %s", NetworkMessageTypeName(type).Data());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (seconds > ServerSlowMessageSeconds) LogDebugLine("Warn: %.2f ms spent, NMT=%d", seconds * 1000.0, type);
+}
+
+bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t type) {
+  if (!message) return true;
+  switch (type) {
+  case NMTLogin: HandleLogin(from, message); return true;
+  case NMTTransferFileToServer: HandleUpload(from, message); return true;
+  case NMTNetworkCommand: HandleNetworkCommand(from, message); return true;
+  case NMTChat:
+  case NMTLocalizedChat:
+  case NMTRadioChat:
+  case NMTRadioChatWave:
+  case NMTMarkerCreate: HandleChat(from, message, type); return true;
+  case NMTUpdateClientInfoDpid:
+    FailedCheck(ServerHandlerFile, ServerUnexpectedLine, "Unexpected on server");
+    return true;
+  case 181: return true; // a mission vote: ignored
+  case NMTSelectPlayer: HandleSelectPlayer(from, message); return true;
+  case NMTAskConnectVoice: HandleConnectVoice(from, message); return true;
+  default: break;
+  }
+  if (!ServerHasDataClass(message, type)) return true;
+  NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
+  ctx.SetComponent(this);
+
+  switch (type) {
+  case NMTClientState: {
+    int32_t state = 0;
+    if (ctx.Transfer("clientState", state) == TMOK) OnClientStateChanged(from, state);
+    return true;
+  }
+  case NMTPlayerClientState: {
+    int32_t player = 0, state = 0;
+    if (ctx.Transfer("dpnid", player) == TMOK && ctx.Transfer("clientState", state) == TMOK)
+      SetPlayerState(player, state);
+    return true;
+  }
+  case 17: OnPlayerRole(from, type, message); return true;
+  case 230: OnPlayerRoleUpdate(from, type, message); return true;
+  case 117: OnIntegrityAnswer(from, message); return true;
+  case NMTAskMissionFile: {
+    bool valid = false;
+    if (ctx.Transfer("valid", valid) == TMOK && valid)
+      if (NetworkPlayerInfo *info = GetPlayerInfo(from)) info->missionFileValid = true;
+    return true;
+  }
+  case NMTHackedData: {
+    RString file;
+    if (ctx.Transfer("filename", file) == TMOK) OnHackedData(from, file);
+    return true;
+  }
+  case NMTMissionParams: {
+    float p1 = 0, p2 = 0;
+    if (ctx.Transfer("param1", p1) != TMOK || ctx.Transfer("param2", p2) != TMOK) return true;
+    _missionParam1 = p1, _missionParam2 = p2;
+    RelayToState(from, message, type, NCSConnected, NMFGuaranteed);
+    return true;
+  }
+  case NMTAttachPerson: {
+    NetworkId person, unit;
+    if (ctx.Transfer("person", person) != TMOK || ctx.Transfer("unit", unit) != TMOK || unit.creator == 0) return true;
+    for (int i = 0; i < _unitPersons.Size(); ++i)
+      if (_unitPersons[i].second == unit) {
+        _unitPersons[i].first = person;
+        break;
+      }
+    return true;
+  }
+  case NMTCustomFilesWanted: {
+    int32_t player = 0;
+    AutoArray<int> wanted;
+    if (ctx.Transfer("player", player) != TMOK || ctx.Transfer("filesWanted", wanted) != TMOK) return true;
+    for (int i = 0; i < _pendingIdentities.Size(); ++i)
+      if (_pendingIdentities[i]->player == player) {
+        _pendingIdentities[i]->OnFilesWanted(from, wanted);
+        break;
+      }
+    return true;
+  }
+  case NMTVoiceOn: RelayToState(from, message, type, NCSConnected, NMFGuaranteed); return true;
+  case NMTTransferFile:
+  case NMTTransferMissionFile:
+  case 162:
+  case 209: RelayToState(from, message, type, NCSMissionReceived, NMFGuaranteed); return true;
+  case NMTMarkerDelete: RelayToState(from, message, type, NCSGameLoaded, NMFGuaranteed); return true;
+  case NMTSetRoleIndex: {
+    NetworkId unit;
+    int32_t roleIndex = 0;
+    if (ctx.Transfer("unit", unit) == TMOK && ctx.Transfer("roleIndex", roleIndex) == TMOK)
+      if (ObjectInfo *info = FindObjectInfo(unit); info && info->creation) {
+        // Written only through the creation message's own format, and only
+        // when that format has the item: another class has no such member.
+        NetworkMessageContext inner(info->creation.GetRef(), GetFormat(info->type), NMCCreate, true);
+        inner.SetComponent(this);
+        const NetworkMessageFormat *format = inner.GetFormat();
+        const int item = format ? format->FindItem("roleIndex") : -1;
+        if (item >= 0 && (*format)[item].type == NDTInteger) (void)inner.Transfer("roleIndex", roleIndex);
+      }
+    RelayToState(from, message, type, NCSGameLoaded, NMFGuaranteed);
+    return true;
+  }
+  case NMTExplosionDamageEffects:
+  case NMTFireWeapon: RelayInGame(from, message, type, 0); return true;
+  default: break;
+  }
+  if (ServerTypeIn(type, {10, 43, 213, 221, 222, 225}) || ServerTypeInRange(type, {{201, 208}})) {
+    AddInitMessage(type, message);
+    RelayToState(from, message, type, NCSMissionReceived, NMFGuaranteed);
+    return true;
+  }
+  if (ServerTypeInRange(type, {{39, 42}})) {
+    _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
+    RelayInGame(from, message, type, NMFGuaranteed);
+    return true;
+  }
+  if (ServerTypeIn(type, {223, 224})) {
+    AddInitMessage(type, message);
+    RelayInGame(from, message, type, NMFGuaranteed);
+    return true;
+  }
+  if (ServerTypeIn(type, {44, 59, 60, 126, 127, 136, 140})) {
+    RelayInGame(from, message, type, NMFGuaranteed);
+    return true;
+  }
+  if (HandleObjectLife(from, message, type)) return true;
+  if (type == 219) {
+    NetworkId fromGroup, fromLeader, target;
+    if (ctx.Transfer("fromGroup", fromGroup) != TMOK || ctx.Transfer("fromLeader", fromLeader) != TMOK ||
+        ctx.Transfer("from", target) != TMOK)
+      return true;
+    if (fromGroup.creator != 0) TransferGroup(fromGroup, fromLeader);
+    RelayToOwner(target, message, type);
+    return true;
+  }
+  if (type == 142) {
+    NetworkId unit, group;
+    if (ctx.Transfer("unit", unit) != TMOK || ctx.Transfer("group", group) != TMOK) return true;
+    RelayToOwner(unit.creator != 0 ? unit : group, message, type);
+    return true;
+  }
+  for (const ServerOwnerRoute &route : ServerPlayerRoutes)
+    if (route.type == type) {
+      int32_t player = 0;
+      if (ctx.Transfer(route.item, player) == TMOK && GetPlayerInfo(player))
+        SendNetworkMessage(player, message, type, NMFGuaranteed);
+      return true;
+    }
+  if (!dynamic_cast<const NetworkMessageRequest *>(message))
+    for (const ServerOwnerRoute &route : ServerOwnerRoutes)
+      if (route.type == type) {
+        NetworkId reference;
+        if (ctx.Transfer(route.item, reference) == TMOK) RelayToOwner(reference, message, type);
+        return true;
+      }
+  // Requests: the route their table row reads from the message.
+  if (const auto *request = dynamic_cast<const NetworkMessageRequest *>(message)) {
+    const NetworkRequestRoute route = request->RouteBy();
+    if (route.kind == NetworkRequestRoute::ToOwner) {
+      if (type == NMTStaticObjectDestructed || type == 24 || type == 25 || type == 177 ||
+          type == NMTAskForAnimationPhase) {
+        if (route.kept) AddInitMessage(type, message);
+        RelayStaticAware(from, route.by, message, type);
+      } else {
+        RelayToOwner(route.by, message, type);
+      }
+    } else if (route.kind == NetworkRequestRoute::ToPlayer) {
+      if (route.player != from && GetPlayerInfo(route.player))
+        SendNetworkMessage(route.player, message, type, NMFGuaranteed);
+    } else if (route.kind == NetworkRequestRoute::ToOthers) {
+      if (route.kept) AddInitMessage(type, message);
+      RelayToState(from, message, type, NCSMissionReceived, NMFGuaranteed);
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- relaying ----
+
+void NetworkServer::RelayToState(int32_t from, NetworkMessage *message, int32_t type, int32_t minimumState,
+                                 int32_t flags) {
+  for (int i = 0; i < _players.Size(); ++i)
+    if (_players[i].dpid != from && _players[i].clientState >= minimumState)
+      SendNetworkMessage(_players[i].dpid, message, type, flags);
+}
+
+void NetworkServer::RelayInGame(int32_t from, NetworkMessage *message, int32_t type, int32_t flags) {
+  for (int i = 0; i < _players.Size(); ++i)
+    if (_players[i].dpid != from && _players[i].clientState == NCSBriefingRead)
+      SendNetworkMessage(_players[i].dpid, message, type, flags);
+}
+
+void NetworkServer::RelayToOwner(const NetworkId &object, NetworkMessage *message, int32_t type) {
+  const ObjectInfo *info = FindObjectInfo(object);
+  if (!info) {
+    if (_serverState >= NSSLoadingGame && _serverState <= NSSPlaying)
+      LogReportLine("Server: Object %d:%d not found (message %d)", object.creator, object.id, type);
+    return;
+  }
+  SendNetworkMessage(info->owner, message, type, NMFGuaranteed);
+}
+
+void NetworkServer::RelayStaticAware(int32_t from, const NetworkId &object, NetworkMessage *message, int32_t type) {
+  if (object.creator == 0) return;
+  if (object.creator == 1)
+    RelayInGame(from, message, type, 0);
+  else
+    RelayToOwner(object, message, type);
+}
+
+// ---- chat ----
+
+void NetworkServer::HandleChat(int32_t from, NetworkMessage *message, int32_t type) {
+  if (!ServerHasDataClass(message, type)) return;
+  NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
+  AutoArray<NetworkId> units;
+  int32_t channel = 0;
+  if (ctx.Transfer("units", units) != TMOK || ctx.Transfer("channel", channel) != TMOK) return;
+  const bool chat = type == NMTChat || type == NMTLocalizedChat;
+  const bool byUnits = channel != 0 && (!chat || units.Size() > 0);
+  const int32_t flags = !chat ? NMFGuaranteed : _serverState == NSSPlaying ? NMFGuaranteed : NMFGuaranteed | 2;
+  for (int i = 0; i < _players.Size(); ++i) {
+    const NetworkPlayerInfo &info = _players[i];
+    if (info.dpid == from || info.clientState < NCSConnected) continue;
+    if (byUnits) {
+      bool listed = false;
+      for (int u = 0; u < units.Size() && !listed; ++u) listed = units[u] == info.person;
+      if (!listed) continue;
+    }
+    SendNetworkMessage(info.dpid, message, type, flags);
+  }
+}
+
+// ---- object life ----
+
+bool NetworkServer::HandleObjectLife(int32_t from, NetworkMessage *message, int32_t type) {
+  const bool creation = ServerIsCreation(type);
+  const int32_t cls = ServerUpdateClass(type);
+  const bool deletion = type == NMTDeleteObject || type == NMTDeleteCommand;
+  if (!creation && cls < 0 && !deletion && type != NMTForceDeleteObject) return false;
+  if (type != NMTForceDeleteObject && _serverState < NSSLoadingGame) return true;
+  NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
+  ctx.SetComponent(this);
+  if (type == NMTForceDeleteObject) {
+    NetworkId object;
+    if (ctx.Transfer("object", object) != TMOK) return true;
+    DeleteObjectInfo(object);
+    RelayToState(from, message, type, NCSMissionReceived, NMFGuaranteed);
+    return true;
+  }
+  NetworkId id;
+  if (deletion) {
+    if (ctx.Transfer("creator", id.creator) != TMOK || ctx.Transfer("id", id.id) != TMOK) return true;
+    if (type == NMTDeleteObject) {
+      DeleteObject(id);
+      return true;
+    }
+    const int32_t former = DeleteObjectInfo(id);
+    for (int i = 0; i < _players.Size(); ++i)
+      if (_players[i].dpid != former && _players[i].clientState >= NCSMissionReceived)
+        SendNetworkMessage(_players[i].dpid, message, type, NMFGuaranteed);
+    return true;
+  }
+  if (ctx.Transfer("objectCreator", id.creator) != TMOK || ctx.Transfer("objectId", id.id) != TMOK) return true;
+  if (creation) {
+    std::unique_ptr<NetworkMessage> copy = CreateMessage(type);
+    if (!copy) return true;
+    CopyMessage(*copy, *message, *GetFormat(type));
+    CreateObjectInfo(id, from, copy.release(), type);
+    RelayToState(from, message, type, NCSMissionReceived, NMFGuaranteed);
+    if (type == 83 || type == 85) {
+      NetworkId person;
+      if (ctx.Transfer("person", person) != TMOK) return true;
+      bool known = false;
+      for (int i = 0; i < _unitPersons.Size() && !known; ++i) known = _unitPersons[i].first == person && _unitPersons[i].second == id;
+      if (!known) _unitPersons.Add({person, id});
+      for (int i = 0; i < _players.Size(); ++i)
+        if (_players[i].person == person) {
+          _players[i].unit = id;
+          ChangeOwner(id, from, _players[i].dpid);
+          break;
+        }
+    }
+    return true;
+  }
+  ObjectInfo *info = UpdateObject(id, from, message, type, cls);
+  if (!info) return true;
+  bool guaranteed = false;
+  if (ctx.Transfer("guaranteed", guaranteed) == TMOK && guaranteed)
+    for (int i = 0; i < _players.Size(); ++i)
+      if (_players[i].dpid != from && _players[i].clientState >= NCSMissionReceived)
+        SendUpdate(_players[i].dpid, *info, cls, NMFGuaranteed);
+  if (cls != 0) return true;
+  const char *follows = ServerTypeIn(type, {94, 97, 98, 101, 103, 105, 107, 108, 112, 236}) ? "driver"
+                        : type == 100                                                      ? "gunner"
+                                                                                           : nullptr;
+  if (follows) {
+    NetworkId driver;
+    if (ctx.Transfer(follows, driver) == TMOK && driver.creator != 0) {
+      const int32_t owner = GetObjectOwner(driver);
+      if (owner != 0 && owner != info->owner) ChangeOwner(id, info->owner, owner);
+    }
+  } else if (type == 79) {
+    NetworkId leader;
+    if (ctx.Transfer("leader", leader) == TMOK) TransferGroup(id, leader);
+  }
+  return true;
+}
+
+// ---- player selection and voice ----
+
+void NetworkServer::HandleSelectPlayer(int32_t from, NetworkMessage *message) {
+  LogDebugLine("Server: received SelectPlayer");
+  auto *select = dynamic_cast<NetworkMessageSelectPlayer *>(message);
+  if (!ServerHasDataClass(select, NMTSelectPlayer)) return;
+  const NetworkId person{select->creator, select->id};
+  NetworkId unit;
+  for (int i = 0; i < _unitPersons.Size(); ++i)
+    if (_unitPersons[i].first == person) {
+      unit = _unitPersons[i].second;
+      break;
+    }
+  if (NetworkPlayerInfo *info = GetPlayerInfo(select->player)) {
+    info->person = person;
+    info->unit = unit;
+    info->cameraPosition = select->position;
+    info->cameraTime = select->time;
+  }
+  if (select->player != from) {
+    LogDebugLine("  sending to %x", select->player);
+    SendNetworkMessage(select->player, message, NMTSelectPlayer, NMFGuaranteed);
+  }
+  if (const ObjectInfo *info = FindObjectInfo(person)) {
+    ChangeOwner(person, info->owner, select->player);
+    if (unit.creator != 0)
+      if (const ObjectInfo *unitInfo = FindObjectInfo(unit)) ChangeOwner(unit, unitInfo->owner, select->player);
+  }
+}
+
+int32_t NetworkServer::VoiceCookie() {
+  const auto draw = [this] { return uint32_t(_voiceCookieRandom.NextFloat() * 32768.0f) & 0x7fffu; };
+  const uint32_t first = draw(), second = draw(), third = draw();
+  return int32_t((first & 3u) << 30 | second << 15 | third);
+}
+
+void NetworkServer::HandleConnectVoice(int32_t from, NetworkMessage *message) {
+  auto *ask = dynamic_cast<NetworkMessageAskConnectVoice *>(message);
+  if (!ServerHasDataClass(ask, NMTAskConnectVoice)) return;
+  NetworkPlayerInfo *asker = GetPlayerInfo(from);
+  if (!asker) return;
+  asker->publicAddress = ask->publicAddr;
+  asker->privateAddress = ask->privateAddr;
+  asker->voicePort = ask->voicePort;
+  SessionSocketAddress address;
+  if ((!_transport || !_transport->GetPlayerAddress(from, address)) && !IsBotClient(from))
+    RecordIssue(2);
+  for (int i = 0; i < _players.Size(); ++i) {
+    const NetworkPlayerInfo &other = _players[i];
+    if (other.dpid == from || other.voicePort == 0) continue;
+    const bool direct = (asker->publicAddress == asker->privateAddress && other.publicAddress == other.privateAddress) ||
+                        asker->publicAddress == other.publicAddress;
+    if (direct) {
+      ConnectVoiceDirectMessage toAsker, toOther;
+      toAsker.dpnid = other.dpid, toAsker.addr = other.privateAddress, toAsker.port = other.voicePort;
+      toOther.dpnid = from, toOther.addr = asker->privateAddress, toOther.port = asker->voicePort;
+      SendObjectMessage(from, &toAsker, NMFGuaranteed);
+      SendObjectMessage(other.dpid, &toOther, NMFGuaranteed);
+    } else {
+      const int32_t cookie = VoiceCookie();
+      ConnectVoiceNatNegMessage toAsker, toOther;
+      toAsker.dpnid = other.dpid, toAsker.cookie = cookie, toAsker.clientIndex = 0;
+      toOther.dpnid = from, toOther.cookie = cookie, toOther.clientIndex = 1;
+      SendObjectMessage(from, &toAsker, NMFGuaranteed);
+      SendObjectMessage(other.dpid, &toOther, NMFGuaranteed);
+    }
+  }
+}
+
+// ---- log-in ----
+
+AutoArray<int64_t> NetworkServer::ParseBanList(const char *data, size_t size) {
+  AutoArray<int64_t> ids;
+  size_t i = 0;
+  while (data && i < size) {
+    if (data[i] < '0' || data[i] > '9') {
+      ++i;
+      continue;
+    }
+    int64_t value = 0;
+    for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i) {
+      const int digit = data[i] - '0';
+      value = value > (INT64_MAX - digit) / 10 ? INT64_MAX : value * 10 + digit;
+    }
+    ids.Add(value);
+  }
+  return ids;
+}
+
+int64_t NetworkServer::ParsePlayerUid(const char *text) {
+  if (!text) return 0;
+  size_t length = 0;
+  while (text[length] >= '0' && text[length] <= '9') ++length;
+  const AutoArray<int64_t> ids = ParseBanList(text, length);
+  return ids.Size() > 0 ? ids[0] : 0;
+}
+
+void NetworkServer::HandleLogin(int32_t from, NetworkMessage *message) {
+  PlayerIdentity identity;
+  if (!ServerTakeInto(*this, identity, message, NMTLogin)) return;
+  const int64_t uid = ParsePlayerUid(identity.id.Data());
+  if (!IsBotClient(from)) {
+    LoadBanList();
+    for (const AutoArray<int64_t> *list : {&_banListFile, &_banList})
+      for (int i = 0; i < list->Size(); ++i)
+        if ((*list)[i] == uid) {
+          KickOff(from, 1);
+          return;
+        }
+  }
+  SquadIdentity *squad = nullptr;
+  bool newSquad = false;
+  const RString squadText = identity.squadId;
+  if (squadText.GetLength() > 0) {
+    for (int i = 0; i < _squads.Size() && !squad; ++i)
+      if (ServerText(_squads[i]->id) == ServerText(squadText)) squad = _squads[i];
+    if (!squad) {
+      squad = new SquadIdentity();
+      squad->id = squadText;
+      newSquad = true;
+    }
+  }
+  _pendingIdentities.Add(std::make_unique<CheckSquadObject>(identity, squad, newSquad, RString(), this));
+  if (squad)
+    LogDebugLine("Server: Identity check started - name %s, id %d (total %d identities, %d players)",
+                 identity.name.Data() ? identity.name.Data() : "", identity.player, _identities.Size(),
+                 _players.Size());
+  SendServerTime(from);
+}
+
+void NetworkServer::LoadBanList() {
+  _banListFile.Clear();
+  FILE *file = std::fopen("ban.txt", "rb");
+  if (!file) return;
+  // Bounded: the file is read in blocks; a run of digits that crosses a
+  // block is carried over.
+  std::string text;
+  char block[4096];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0 && text.size() < (size_t(1) << 24))
+    text.append(block, got);
+  std::fclose(file);
+  _banListFile = ParseBanList(text.data(), text.size());
+  NoteOperation("LoadBanList", _banListFile.Size());
+}
+
+// ---- uploads ----
+
+RString NetworkServer::ExpandUploadPath(const RString &path) {
+  const std::string text = ServerText(path);
+  if (!text.empty() && text[0] == '$') return ResolveLocalPath(path);
+  if (!text.empty() && text[0] == '#') return RString((ServerText(GetNetworkTmpDir()) + text.substr(1)).c_str());
+  return path;
+}
+
+bool NetworkServer::IsUploadInPlayerFolder(const RString &expanded, const RString &playerName) const {
+  const std::string root = ServerText(GetNetworkTmpDir()) + "\\";
+  const std::string path = ServerText(expanded);
+  if (path.size() <= root.size() || strnicmp(path.c_str(), root.c_str(), root.size()) != 0) return false;
+  const std::string relative = path.substr(root.size());
+  if (ServerPathEscapes(relative)) return false;
+  const std::string folder = ServerText(CustomFilesPlayerFolder(playerName));
+  return relative.size() > folder.size() && strnicmp(relative.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
+  TransferFileToServerMessage segment;
+  if (!ServerTakeInto(*this, segment, message, NMTTransferFileToServer)) return;
+  const RString expanded = ExpandUploadPath(segment.path);
+  NetworkPlayerInfo *info = GetPlayerInfo(from);
+  if (!info || info->kicked) {
+    LogDebugLine("Transfer file %s request ignored, sender is being kicked off", expanded.Data());
+    return;
+  }
+  const std::string folder = ServerText(GetNetworkTmpDir()) + "\\" + ServerText(CustomFilesPlayerFolder(info->name));
+  std::string relative = ServerText(expanded);
+  if (relative.size() >= folder.size() && strnicmp(relative.c_str(), folder.c_str(), folder.size()) == 0)
+    relative = relative.substr(folder.size());
+  if (segment.totSize > ServerLargestUpload) {
+    char size[32], largest[32];
+    std::snprintf(size, sizeof(size), "%d", segment.totSize);
+    std::snprintf(largest, sizeof(largest), "%d", ServerLargestUpload);
+    AutoArray<LocalizedString> texts;
+    texts.Add(LocalizedString(RString("STR_DS_PLAYER_KICKED_BIG_CUSTOM_FILE"), LocalizedString::StringtableText));
+    texts.Add(LocalizedString(info->name, LocalizedString::PlainText));
+    texts.Add(LocalizedString(RString(relative.c_str()), LocalizedString::PlainText));
+    texts.Add(LocalizedString(RString(size), LocalizedString::PlainText));
+    texts.Add(LocalizedString(RString(largest), LocalizedString::PlainText));
+    ShowMessageToAll(LocalizeFormatted(texts));
+    KickOff(from, 0);
+    return;
+  }
+  if (!IsUploadInPlayerFolder(expanded, info->name)) {
+    AutoArray<LocalizedString> texts;
+    texts.Add(LocalizedString(RString("STR_DS_PLAYER_KICKED_INVALID_CUSTOM_FILE"), LocalizedString::StringtableText));
+    texts.Add(LocalizedString(info->name, LocalizedString::PlainText));
+    texts.Add(LocalizedString(expanded, LocalizedString::PlainText));
+    ShowMessageToAll(LocalizeFormatted(texts));
+    KickOff(from, 0);
+    return;
+  }
+  // The receiver resolves the folder mark itself, with its own path checks.
+  ReceiveFileSegment(segment);
+}
+
+// ---- network command ----
+
+void NetworkServer::HandleNetworkCommand(int32_t from, NetworkMessage *message) {
+  NetworkCommandMessage command;
+  if (!ServerTakeInto(*this, command, message, NMTNetworkCommand)) return;
+  if (command.type != 3) {
+    FailedCheck(ServerHandlerFile, ServerCommandTypeLine, "Network command type");
+    return;
+  }
+  if (!IsBotClient(from)) return;
+  int32_t player = 0;
+  if (command.Read(&player, 4) && player != 2) KickOff(player, 0);
+}
+
+// ---- object records and the least operations ----
+
+void NetworkServer::NoteOperation(const char *name, int32_t a, int32_t b) {
+  char text[96];
+  std::snprintf(text, sizeof(text), "%s %d %d", name, a, b);
+  _operationCalls.Add(RString(text));
+}
+
+NetworkServer::ObjectInfo *NetworkServer::FindObjectInfo(const NetworkId &id) {
+  for (int i = 0; i < _objects.Size(); ++i)
+    if (_objects[i].id == id) return &_objects[i];
+  return nullptr;
+}
+
+NetworkServer::ObjectInfo *NetworkServer::UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *, int32_t,
+                                                       int32_t cls) {
+  NoteOperation("UpdateObject", id.id, cls);
+  ObjectInfo *info = FindObjectInfo(id);
+  return info && info->owner == from ? info : nullptr;
+}
+
+void NetworkServer::SendUpdate(int32_t to, const ObjectInfo &info, int32_t cls, int32_t) {
+  NoteOperation("SendUpdate", to, cls);
+}
+
+int32_t NetworkServer::GetObjectOwner(const NetworkId &id) {
+  const ObjectInfo *info = FindObjectInfo(id);
+  return info ? info->owner : 0;
+}
+
+void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message) {
+  NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
+  NetworkId object;
+  const bool keyed = ctx.Transfer("objectCreator", object.creator) == TMOK && ctx.Transfer("objectId", object.id) == TMOK;
+  if (keyed)
+    for (int i = 0; i < _initMessages.Size(); ++i) {
+      if (_initMessages[i].type != type) continue;
+      NetworkMessageContext other(_initMessages[i].message.GetRef(), GetFormat(type), NMCCreate, false);
+      NetworkId kept;
+      if (other.Transfer("objectCreator", kept.creator) == TMOK && other.Transfer("objectId", kept.id) == TMOK &&
+          kept == object) {
+        _initMessages[i].message = message;
+        return;
+      }
+    }
+  _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
+}
+
+void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type) {
+  NoteOperation("CreateObjectInfo", id.id, owner);
+  if (ObjectInfo *info = FindObjectInfo(id)) {
+    info->owner = owner;
+    // Only the owner changes: a creation message given now is released.
+    const Ref<NetworkMessage> unused(creation);
+    return;
+  }
+  _objects.Add(ObjectInfo{id, owner, Ref<NetworkMessage>(creation), type});
+}
+
+int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
+  NoteOperation("DeleteObjectInfo", id.id);
+  for (int i = 0; i < _objects.Size(); ++i)
+    if (_objects[i].id == id) {
+      const int32_t owner = _objects[i].owner;
+      _objects.Delete(i);
+      return owner;
+    }
+  return 0;
+}
+
+void NetworkServer::DeleteObject(const NetworkId &id) {
+  NoteOperation("DeleteObject", id.id);
+  DeleteObjectInfo(id);
+}
+
+void NetworkServer::ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t newOwner) {
+  NoteOperation("ChangeOwner", oldOwner, newOwner);
+  if (ObjectInfo *info = FindObjectInfo(id)) info->owner = newOwner;
+}
+
+void NetworkServer::TransferGroup(const NetworkId &group, const NetworkId &leader) {
+  NoteOperation("TransferGroup", group.id, leader.id);
+}
+
+void NetworkServer::KickOff(int32_t player, int32_t reason) {
+  NoteOperation("KickOff", player, reason);
+  if (NetworkPlayerInfo *info = GetPlayerInfo(player)) info->kicked = true;
+}
+
+void NetworkServer::OnPlayerRole(int32_t from, int32_t type, NetworkMessage *) { NoteOperation("OnPlayerRole", from, type); }
+void NetworkServer::OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *) {
+  NoteOperation("OnPlayerRoleUpdate", from, type);
+}
+void NetworkServer::OnClientStateChanged(int32_t player, int32_t state) {
+  NoteOperation("OnClientStateChanged", player, state);
+}
+void NetworkServer::OnIntegrityAnswer(int32_t from, NetworkMessage *) { NoteOperation("OnIntegrityAnswer", from); }
+void NetworkServer::OnHackedData(int32_t player, const RString &) {
+  NoteOperation("OnHackedData", player);
+  if (FindIdentity(player)) KickOff(player, 2);
+}
