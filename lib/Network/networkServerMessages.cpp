@@ -43,7 +43,10 @@ bool ServerHasDataClass(const NetworkMessage *message, int32_t type) {
   if (message && message->GetNMType() == type) return true;
   if (message && type >= 0 && type < NMTN) {
     if (!GServerDataClasses[type])
-      if (const std::unique_ptr<NetworkMessage> made = CreateNetworkMessage(type)) GServerDataClasses[type] = &typeid(*made);
+      if (const std::unique_ptr<NetworkMessage> made = CreateNetworkMessage(type)) {
+        const NetworkMessage &object = *made;
+        GServerDataClasses[type] = &typeid(object);
+      }
     if (GServerDataClasses[type] && *GServerDataClasses[type] == typeid(*message)) return true;
   }
   const NetworkMessageTypeInfo &info = GetNetworkMessageTypeInfo(type);
