@@ -12,6 +12,7 @@
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Network/customFiles.hpp"
@@ -593,16 +594,10 @@ void NetworkServer::HandleLogin(int32_t from, NetworkMessage *message) {
 
 void NetworkServer::LoadBanList() {
   _banListFile.Clear();
-  FILE *file = std::fopen("ban.txt", "rb");
-  if (!file) return;
-  // Bounded: the file is read in blocks; a run of digits that crosses a
-  // block is carried over.
+  // A list of ids stays far below this; a larger file is not read.
+  constexpr uint64_t BanListLimit = uint64_t(1) << 24;
   std::string text;
-  char block[4096];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof(block), file)) > 0 && text.size() < (size_t(1) << 24))
-    text.append(block, got);
-  std::fclose(file);
+  if (!Platform::ReadWholeFile("ban.txt", text, BanListLimit)) return;
   _banListFile = ParseBanList(text.data(), text.size());
   NoteOperation("LoadBanList", _banListFile.Size());
 }
