@@ -1,15 +1,20 @@
 // The gear display's pool list refilled as after every change: 200 weapon
 // rows and 400 magazine rows, each counted over a full unit entry, then
 // sorted, in fills per second; beside a standard sort of the same 600
-// (kind, lower-cased name) keys.
+// (kind, lower-cased name) keys, and beside the fill's own required work
+// alone: the counts, three cells of text, colour and value per row with the
+// class name, the sort by kind and name and the rows put in that order, in
+// plain vectors with no list control around them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Es/Strings/crt.hpp"
 #include "bench/benchWorldScope.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
@@ -92,7 +97,55 @@ void BM_StdSortOfTheSameKeys(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+struct GearListFloorCell {
+  RString text, data;
+  int32_t value = 0;
+  uint32_t color = 0;
+};
+
+void AddGearListFloorRow(std::vector<GearListFloorCell> &cells, int kind, const RString &name, const RString &className,
+                         int poolCount, int unitCount) {
+  const uint32_t nameColor = unitCount > 0 ? 0xFF00C000u : 0xFFFFFFFFu;
+  const auto countText = [](int count) { return count >= 1 ? RString(std::to_string(count).c_str()) : RString(""); };
+  cells.push_back({countText(poolCount), RString(), poolCount, poolCount == 0 ? 0u : nameColor});
+  cells.push_back({name, className, kind, nameColor});
+  cells.push_back({countText(unitCount), RString(), unitCount, unitCount != 0 ? 0xFF00C000u : 0u});
+}
+
+void BM_GearPoolListRequiredWork(benchmark::State &state) {
+  GearListBenchScene scene;
+  std::vector<GearListFloorCell> cells, sorted;
+  struct Key {
+    int32_t kind;
+    const char *name;
+    int row;
+  };
+  std::vector<Key> keys;
+  for (auto _ : state) {
+    cells.clear();
+    for (const Ref<WeaponType> &weapon : scene.weapons)
+      AddGearListFloorRow(cells, 0, weapon->GetDisplayName(), weapon->GetName(), 2,
+                          GearUnitWeaponCount(weapon, scene.unit));
+    for (const Ref<MagazineType> &magazine : scene.magazines)
+      AddGearListFloorRow(cells, 1, magazine->GetDisplayName(), magazine->GetName(), 5,
+                          GearUnitMagazineCount(magazine, scene.unit));
+    const int rows = int(cells.size() / 3);
+    keys.clear();
+    for (int r = 0; r < rows; ++r) keys.push_back({cells[size_t(r) * 3 + 1].value, cells[size_t(r) * 3 + 1].text.Data(), r});
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+      return a.kind != b.kind ? a.kind < b.kind : stricmp(a.name, b.name) < 0;
+    });
+    sorted.clear();
+    for (const Key &key : keys)
+      for (int c = 0; c < 3; ++c) sorted.push_back(std::move(cells[size_t(key.row) * 3 + size_t(c)]));
+    cells.swap(sorted);
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_GearPoolListFillAndSort);
+BENCHMARK(BM_GearPoolListRequiredWork);
 BENCHMARK(BM_StdSortOfTheSameKeys);

@@ -291,11 +291,13 @@ int GearPoolListBox::AddUnitMagazineRow(const MagazineType *type, const UnitWeap
 void GearPoolListBox::SortRows() {
   const int rows = GetRows(), key = GetKeyColumn();
   if (rows < 2) return;
-  // The key cell's value is the kind, its text the name; the texts stay in
-  // their cells while the order is found.
+  // The key cell's value is the kind, its text the name. Each name is folded
+  // once into a key that compares byte-wise as stricmp compares the names:
+  // lower case, and the top bit flipped, since stricmp compares signed
+  // characters (bytes from 0x80 come before ASCII).
   struct Row {
     int32_t kind;
-    const char *name;
+    std::string name;
     int row;
   };
   std::vector<Row> keys;
@@ -303,11 +305,12 @@ void GearPoolListBox::SortRows() {
   const CListBoxItems &items = GetItems();
   for (int r = 0; r < rows; ++r) {
     const CListBoxItem &cell = items[CellIndex(r, key)];
-    keys.push_back({cell.value, cell.text.Data() ? cell.text.Data() : "", r});
+    std::string folded = cell.text.Data() ? cell.text.Data() : "";
+    for (char &c : folded) c = char(uint8_t(AsciiLower(c)) ^ 0x80u);
+    keys.push_back({cell.value, std::move(folded), r});
   }
-  std::sort(keys.begin(), keys.end(), [](const Row &a, const Row &b) {
-    return a.kind != b.kind ? a.kind < b.kind : stricmp(a.name, b.name) < 0;
-  });
+  std::sort(keys.begin(), keys.end(),
+            [](const Row &a, const Row &b) { return a.kind != b.kind ? a.kind < b.kind : a.name < b.name; });
   std::vector<int> order;
   order.reserve(keys.size());
   for (const Row &row : keys) order.push_back(row.row);

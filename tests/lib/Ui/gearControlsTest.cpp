@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/magazineType.hpp"
 #include "lib/Entities/weaponType.hpp"
@@ -404,6 +406,22 @@ TEST_F(GearControlsTest, SortPutsWeaponsFirstEachKindByNameIgnoringCase) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "Cherry", "banana"}));
   EXPECT_EQ(counts, (std::vector<std::string>{"2", "1", "3", "4"})) << "whole rows move";
+}
+
+// The sort keeps the order of the engine's case-blind comparison: a name
+// with bytes from 0x80 (a localized name) comes before the ASCII names, and
+// a name that is a prefix of another comes first.
+TEST_F(GearControlsTest, SortOrdersNamesAsTheCaseBlindComparison) {
+  Ref<GearPoolListBox> pool = MakePool();
+  std::vector<std::string> names = {"zulu", "\xC3\xA9" "clair", "Alpha", "alp", "ALPHA2", "_x", "\x7F"};
+  for (const std::string &name : names) pool->SetValue(pool->AddRow(RString(name.c_str()), 1, 0), 1, 0);
+  pool->SortRows();
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string &a, const std::string &b) { return stricmp(a.c_str(), b.c_str()) < 0; });
+  std::vector<std::string> sorted;
+  for (int row = 0; row < pool->GetRows(); ++row) sorted.push_back(pool->GetText(row, 1).Data());
+  EXPECT_EQ(sorted, names);
+  EXPECT_EQ(sorted.front(), "\xC3\xA9" "clair");
 }
 
 // ---- descriptions ----
