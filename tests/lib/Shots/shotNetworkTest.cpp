@@ -131,9 +131,14 @@ protected:
     previousWorld = GWorld;
     previousScene = GScene;
     previousTime = Glob().time;
+    previousUiTime = Glob().uiTime;
     sender = std::make_unique<World>();
     receiver = std::make_unique<World>();
     Glob().time = 1000;
+    // A fresh message's age, which every update's error counts, is read
+    // from the interface clock: pinned, so that no earlier test's frames
+    // make the first update look stale.
+    Glob().uiTime = 0;
     GScene = &scene;
     Use(ShotNetConfig);
     parent = new entitytest::OpenEntity(nullptr, entityType.GetRef());
@@ -156,6 +161,7 @@ protected:
     NetworkManager::SetInstance(previousNetwork);
     GScene = previousScene;
     Glob().time = previousTime;
+    Glob().uiTime = previousUiTime;
   }
   void AtSender() { GWorld = sender.get(); }
   void AtReceiver() { GWorld = receiver.get(); }
@@ -212,6 +218,7 @@ private:
   AbstractScene *previousScene = nullptr;
   NetworkManager *previousNetwork = nullptr;
   int32_t previousTime = 0;
+  int32_t previousUiTime = 0;
 };
 
 // ---- message types and formats ----

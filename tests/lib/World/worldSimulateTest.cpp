@@ -210,6 +210,7 @@ protected:
     GEngine = _previousEngine;
     GWorld = _previousWorld;
     Glob().time = 0;
+    Glob().uiTime = 0;
   }
   SimEntity *Make(const std::string &name, const Vector3P &position = VZero) {
     auto *entity = new SimEntity(type, calls, trace, name);
