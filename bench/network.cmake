@@ -34,3 +34,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(network_client_update_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkClientUpdateBench.cpp DEPS Lib ct_test_support)
 endif()
+# 100,000 position updates from 32 players through the server's message
+# handler, each relayed to the 31 others' queues; copies counted.
+if(TARGET ct_test_support)
+  ct_bench(server_messages_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverMessagesBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -14,7 +14,9 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "lib/Network/customFiles.hpp"
 #include "lib/Network/networkComponent.hpp"
+#include "lib/Network/squadCheck.hpp"
 
 namespace {
 
@@ -115,6 +117,14 @@ bool IsAcceptedTransferPath(const char *path) {
   return FileTransferRelativePath(text);
 }
 
+RString ExpandTransferPath(const RString &path) {
+  const char *text = path.Data() ? path.Data() : "";
+  if (text[0] == '$') return ResolveLocalPath(path);
+  if (text[0] != '#') return path;
+  const RString folder = GetNetworkTmpDir();
+  return RString((std::string(folder.Data() ? folder.Data() : "") + (text + 1)).c_str());
+}
+
 AutoArray<uint8_t> &NetworkMemoryFileBuffer() {
   static AutoArray<uint8_t> buffer;
   return buffer;
@@ -207,9 +217,13 @@ int NetworkComponent::ReceiveFileSegment(const TransferFileMessage &segment) {
     _incomingFiles.Remove(file);
     return 1;
   }
-  CreatePath(segment.path);
+  // The folder marks are resolved only now, after the path as received was
+  // checked: "#" is the session's temporary folder, not a folder of the
+  // current one.
+  const RString target = ExpandTransferPath(segment.path);
+  CreatePath(target);
   QOFStream out;
-  out.Open(path);
+  out.Open(target.Data());
   out.Write(file->data.get(), uint32_t(file->totSize));
   out.Close();
   const bool written = !out.Failed();

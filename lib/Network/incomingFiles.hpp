@@ -34,6 +34,11 @@ constexpr const char *FileSegmentDroppedFormat = "File segment of %s dropped: %s
 // before it resolves it.
 bool IsAcceptedTransferPath(const char *path);
 
+// Where a transfer path lies on this machine: "$" into the local settings
+// folder (ResolveLocalPath), "#" into the session's temporary folder
+// followed by the path after the mark; other paths unchanged.
+RString ExpandTransferPath(const RString &path);
+
 // The process-wide buffer that a complete file sent to the path "." is kept
 // in (the last such file).
 AutoArray<uint8_t> &NetworkMemoryFileBuffer();

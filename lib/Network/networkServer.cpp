@@ -23,6 +23,7 @@
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/itemsPool.hpp"
 #include "lib/Ui/folderWalk.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/World/glob.hpp"

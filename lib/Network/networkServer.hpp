@@ -15,6 +15,7 @@
 
 #include "El/Math/math3dP.hpp"
 #include "El/Math/random.hpp"
+#include "El/QStream/dataSignatures.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
@@ -24,6 +25,7 @@
 #include "lib/Network/votings.hpp"
 
 class CheckSquadObject;
+class FixedItemsPool;
 class ServerSessionTransport;
 
 // The server's session states, in the order several operations compare
@@ -102,6 +104,13 @@ struct NetworkPlayerInfo : public SerializeClass {
   int32_t questionRotation = 0;
   // Application time (ms) of the next random data-signature question.
   int32_t nextRandomCheck = 0;
+  // The data-signature questions awaiting an answer, in the order asked:
+  // the bank index asked about and the application time (ms) it is due.
+  struct SignatureAsk {
+    int32_t index = 0;
+    int32_t deadline = 0;
+  };
+  AutoArray<SignatureAsk> signatureAsks;
   Vector3P cameraPosition{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
   int32_t cameraTime = int32_t(0x80000001u);
   int32_t nextQuestionId = 1;
@@ -209,12 +218,15 @@ public:
   const AutoArray<int64_t> &GetBanListFile() const { return _banListFile; }
 
   // ---- uploads ----
-  // The upload path as the server stores it: "$" into the local settings
-  // folder, "#" into the session's temporary folder, others unchanged.
-  static RString ExpandUploadPath(const RString &path);
   // Whether the expanded upload path lies in the sender's players folder:
   // no ".." component, no drive, and under the folder ignoring case.
   bool IsUploadInPlayerFolder(const RString &expanded, const RString &playerName) const;
+
+  // ---- data signatures and pools ----
+  // The keys the server accepts data signatures of.
+  AutoArray<DataSignatureKey> &GetAcceptedKeys() { return _acceptedKeys; }
+  // The mission's weapons and magazines pool the server hands out from.
+  FixedItemsPool &GetItemsPool();
 
   // ---- object records ----
   struct ObjectInfo {
@@ -255,6 +267,12 @@ public:
   virtual void OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *message);
   virtual void OnClientStateChanged(int32_t player, int32_t state);
   virtual void OnIntegrityAnswer(int32_t from, NetworkMessage *message);
+  // Whether the player's unit is dead or he has none (false here).
+  virtual bool IsDeadOrAway(const NetworkPlayerInfo &info);
+  // The pool's weapons (163) or magazines (164) to every player from
+  // "MISSION RECEIVED" on.
+  virtual void BroadcastWeaponsPool();
+  virtual void BroadcastMagazinesPool();
   // Kicks a player who has an identity off with reason 2.
   virtual void OnHackedData(int32_t player, const RString &file);
 
@@ -401,6 +419,12 @@ private:
   bool HandleObjectLife(int32_t from, NetworkMessage *message, int32_t type);
   void HandleSelectPlayer(int32_t from, NetworkMessage *message);
   void HandleConnectVoice(int32_t from, NetworkMessage *message);
+  void HandleDataSignatureAnswer(int32_t from, NetworkMessage *message);
+  void HandlePoolRequest(int32_t from, NetworkMessage *message, int32_t type);
+  void HandleClientCamera(int32_t from, NetworkMessage *message);
+  // Keeps the creation messages of subgroups and units current with an
+  // update of theirs (82, 84, 86).
+  void UpdateKeptStructure(ObjectInfo &info, NetworkMessageContext &update, int32_t type);
   int32_t VoiceCookie();
 
   std::unique_ptr<ServerSessionTransport> _transport;
@@ -411,6 +435,8 @@ private:
   AutoArray<int64_t> _banListFile;
   AutoArray<RString> _operationCalls;
   AutoArray<std::pair<NetworkId, NetworkId>> _unitPersons;
+  AutoArray<DataSignatureKey> _acceptedKeys;
+  std::unique_ptr<FixedItemsPool> _itemsPool;
   RandomGenerator _voiceCookieRandom{0, 12345};
   float _missionParam1 = 0;
   float _missionParam2 = 0;

@@ -13,10 +13,13 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/gearPoolMessages.hpp"
+#include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/requestMessageTable.hpp"
@@ -25,6 +28,7 @@
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/sessionTransports.hpp"
+#include "lib/Ui/itemsPool.hpp"
 
 namespace {
 constexpr const char *ServerHandlerFile = "Lib/Network/networkServer";
@@ -129,6 +133,22 @@ bool ServerPathEscapes(const std::string &relative) {
 
 std::string ServerText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
+// Reads or writes one item of an object record's kept creation message,
+// through that message's own format and only when the format has the item
+// with the data type: a creation message of another class has no such
+// member. False when nothing was moved.
+template <class Value>
+bool ServerKeptItem(NetworkServer &server, NetworkServer::ObjectInfo &info, const char *item, int32_t dataType,
+                    Value &value, bool write) {
+  if (!info.creation) return false;
+  const NetworkMessageFormat *format = server.GetFormat(info.type);
+  const int index = format ? format->FindItem(item) : -1;
+  if (index < 0 || (*format)[index].type != dataType) return false;
+  NetworkMessageContext kept(info.creation.GetRef(), format, NMCCreate, write);
+  kept.SetComponent(&server);
+  return kept.Transfer(item, value) == TMOK;
+}
+
 constexpr int ServerIssueCount = 9;
 bool GServerIssues[ServerIssueCount] = {};
 } // namespace
@@ -172,6 +192,12 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
   case 181: return true; // a mission vote: ignored
   case NMTSelectPlayer: HandleSelectPlayer(from, message); return true;
   case NMTAskConnectVoice: HandleConnectVoice(from, message); return true;
+  case NMTDataSignatureAnswer: HandleDataSignatureAnswer(from, message); return true;
+  case NMTUpdateClientInfo: HandleClientCamera(from, message); return true;
+  case NMTPoolAskWeapon:
+  case NMTPoolAskMagazine:
+  case NMTPoolReturnWeapon:
+  case NMTPoolReturnMagazine: HandlePoolRequest(from, message, type); return true;
   default: break;
   }
   if (!ServerHasDataClass(message, type)) return true;
@@ -242,15 +268,8 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     NetworkId unit;
     int32_t roleIndex = 0;
     if (ctx.Transfer("unit", unit) == TMOK && ctx.Transfer("roleIndex", roleIndex) == TMOK)
-      if (ObjectInfo *info = FindObjectInfo(unit); info && info->creation) {
-        // Written only through the creation message's own format, and only
-        // when that format has the item: another class has no such member.
-        NetworkMessageContext inner(info->creation.GetRef(), GetFormat(info->type), NMCCreate, true);
-        inner.SetComponent(this);
-        const NetworkMessageFormat *format = inner.GetFormat();
-        const int item = format ? format->FindItem("roleIndex") : -1;
-        if (item >= 0 && (*format)[item].type == NDTInteger) (void)inner.Transfer("roleIndex", roleIndex);
-      }
+      if (ObjectInfo *info = FindObjectInfo(unit))
+        ServerKeptItem(*this, *info, "roleIndex", NDTInteger, roleIndex, true);
     RelayToState(from, message, type, NCSGameLoaded, NMFGuaranteed);
     return true;
   }
@@ -311,9 +330,20 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
   if (const auto *request = dynamic_cast<const NetworkMessageRequest *>(message)) {
     const NetworkRequestRoute route = request->RouteBy();
     if (route.kind == NetworkRequestRoute::ToOwner) {
-      if (type == NMTStaticObjectDestructed || type == 24 || type == 25 || type == 177 ||
-          type == NMTAskForAnimationPhase) {
-        if (route.kept) AddInitMessage(type, message);
+      if (type == NMTAskForAnimationPhase) {
+        // The phase of a map object is kept for players joining later; any
+        // other object's request goes to its owner.
+        if (route.by.creator == 1) {
+          AddInitMessage(type, message);
+          RelayInGame(from, message, type, 0);
+        } else if (route.by.creator != 0) {
+          RelayToOwner(route.by, message, type);
+        }
+      } else if (type == NMTStaticObjectDestructed) {
+        AddInitMessage(type, message);
+        bool now = false;
+        if (ctx.Transfer("now", now) == TMOK && now) RelayStaticAware(from, route.by, message, type);
+      } else if (type == 24 || type == 25 || type == 177) {
         RelayStaticAware(from, route.by, message, type);
       } else {
         RelayToOwner(route.by, message, type);
@@ -458,8 +488,37 @@ bool NetworkServer::HandleObjectLife(int32_t from, NetworkMessage *message, int3
   } else if (type == 79) {
     NetworkId leader;
     if (ctx.Transfer("leader", leader) == TMOK) TransferGroup(id, leader);
+  } else if (ServerTypeIn(type, {82, 84, 86, 88})) {
+    UpdateKeptStructure(*info, ctx, type);
   }
   return true;
+}
+
+void NetworkServer::UpdateKeptStructure(ObjectInfo &info, NetworkMessageContext &update, int32_t type) {
+  if (type == 82) {
+    NetworkId group;
+    if (update.Transfer("group", group) != TMOK) return;
+    ServerKeptItem(*this, info, "group", NDTRef, group, true);
+    AutoArray<NetworkId> units;
+    if (update.Transfer("units", units) != TMOK) return;
+    for (int i = 0; i < units.Size(); ++i) {
+      ObjectInfo *unit = FindObjectInfo(units[i]);
+      if (!unit) {
+        LogReportLine("Unit %d:%d not found, cannot update", units[i].creator, units[i].id);
+        continue;
+      }
+      NetworkId subgroup = info.id;
+      ServerKeptItem(*this, *unit, "subgroup", NDTRef, subgroup, true);
+    }
+    return;
+  }
+  NetworkId person;
+  if (update.Transfer("person", person) != TMOK) return;
+  NetworkId kept;
+  if (!ServerKeptItem(*this, info, "person", NDTRef, kept, false) || kept == person) return;
+  LogDebugLine("*** AIUnit::_person updated (%d:%d -> %d:%d) for unit %d:%d", kept.creator, kept.id, person.creator,
+               person.id, info.id.creator, info.id.id);
+  ServerKeptItem(*this, info, "person", NDTRef, person, true);
 }
 
 // ---- player selection and voice ----
@@ -604,13 +663,6 @@ void NetworkServer::LoadBanList() {
 
 // ---- uploads ----
 
-RString NetworkServer::ExpandUploadPath(const RString &path) {
-  const std::string text = ServerText(path);
-  if (!text.empty() && text[0] == '$') return ResolveLocalPath(path);
-  if (!text.empty() && text[0] == '#') return RString((ServerText(GetNetworkTmpDir()) + text.substr(1)).c_str());
-  return path;
-}
-
 bool NetworkServer::IsUploadInPlayerFolder(const RString &expanded, const RString &playerName) const {
   const std::string root = ServerText(GetNetworkTmpDir()) + "\\";
   const std::string path = ServerText(expanded);
@@ -624,7 +676,7 @@ bool NetworkServer::IsUploadInPlayerFolder(const RString &expanded, const RStrin
 void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
   TransferFileToServerMessage segment;
   if (!ServerTakeInto(*this, segment, message, NMTTransferFileToServer)) return;
-  const RString expanded = ExpandUploadPath(segment.path);
+  const RString expanded = ExpandTransferPath(segment.path);
   NetworkPlayerInfo *info = GetPlayerInfo(from);
   if (!info || info->kicked) {
     LogDebugLine("Transfer file %s request ignored, sender is being kicked off", expanded.Data());
@@ -657,7 +709,7 @@ void NetworkServer::HandleUpload(int32_t from, NetworkMessage *message) {
     KickOff(from, 0);
     return;
   }
-  // The receiver resolves the folder mark itself, with its own path checks.
+  // The receiver checks the path as sent, then resolves its folder mark.
   ReceiveFileSegment(segment);
 }
 
@@ -673,6 +725,152 @@ void NetworkServer::HandleNetworkCommand(int32_t from, NetworkMessage *message) 
   if (!IsBotClient(from)) return;
   int32_t player = 0;
   if (command.Read(&player, 4) && player != 2) KickOff(player, 0);
+}
+
+// ---- data signatures ----
+
+namespace {
+bool ServerSameBytes(const DataSignatureBytes &a, const DataSignatureBytes &b) {
+  return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), size_t(a.Size())) == 0);
+}
+} // namespace
+
+void NetworkServer::HandleDataSignatureAnswer(int32_t from, NetworkMessage *message) {
+  DataSignatureAnswerMessage answer;
+  if (!ServerTakeInto(*this, answer, message, NMTDataSignatureAnswer)) return;
+  NetworkPlayerInfo *info = GetPlayerInfo(from);
+  if (!info) return;
+  if (answer.index >= 0)
+    for (int i = 0; i < info->signatureAsks.Size(); ++i)
+      if (info->signatureAsks[i].index == answer.index) {
+        info->signatureAsks.Delete(i);
+        break;
+      }
+  // Valid: the key is one the server accepts and the signature is that
+  // key's signature of the hash the player sent.
+  bool valid = false;
+  for (int i = 0; i < _acceptedKeys.Size() && !valid; ++i) {
+    if (!ServerSameBytes(_acceptedKeys[i].key, answer.key.key)) continue;
+    DataSignature signature;
+    signature.name = answer.key.name;
+    signature.key = answer.key.key;
+    signature.signature = answer.signature;
+    valid = DataSignatures::VerifySignature(answer._hash, signature);
+  }
+  if (!valid) {
+    OnHackedData(from, answer._filename);
+    return;
+  }
+  if (answer.index < 0) return;
+  // The hash must be the one of the server's own copy of the file. Only a
+  // data name inside the working folder is read: the name is the peer's.
+  const std::string name = ServerText(answer._filename);
+  DataSignatureBytes own;
+  if (name.empty() || !Platform::IsRelativeDataName(name.c_str()) || !DataSignatures::GetHash(own, name.c_str()))
+    return;
+  if (!ServerSameBytes(own, answer._hash)) OnHackedData(from, answer._filename);
+}
+
+// ---- pool requests ----
+
+FixedItemsPool &NetworkServer::GetItemsPool() {
+  if (!_itemsPool) _itemsPool = std::make_unique<FixedItemsPool>();
+  return *_itemsPool;
+}
+
+void NetworkServer::BroadcastWeaponsPool() {
+  NoteOperation("BroadcastWeaponsPool");
+  SendToStatePlayers(GetItemsPool().GetWeapons(), NMFGuaranteed, NCSMissionReceived);
+}
+
+void NetworkServer::BroadcastMagazinesPool() {
+  NoteOperation("BroadcastMagazinesPool");
+  SendToStatePlayers(GetItemsPool().GetMagazines(), NMFGuaranteed, NCSMissionReceived);
+}
+
+void NetworkServer::HandlePoolRequest(int32_t from, NetworkMessage *message, int32_t type) {
+  FixedItemsPool &pool = GetItemsPool();
+  switch (type) {
+  case NMTPoolAskWeapon: {
+    PoolAskWeaponMessage ask;
+    if (!ServerTakeInto(*this, ask, message, type)) return;
+    WeaponsPool &weapons = pool.GetWeapons();
+    for (int i = 0; i < weapons.Size(); ++i) {
+      const WeaponType *weapon = weapons[i];
+      if (!weapon || stricmp(ServerText(weapon->GetName()).c_str(), ServerText(ask.weapon).c_str()) != 0) continue;
+      PoolReplaceWeaponMessage grant;
+      grant.creator = ask.creator, grant.id = ask.id, grant.weapon = weapon->GetName(), grant.slot = ask.slot;
+      SendObjectMessage(from, &grant, NMFGuaranteed);
+      weapons.Delete(i);
+      BroadcastWeaponsPool();
+      return;
+    }
+    return;
+  }
+  case NMTPoolAskMagazine: {
+    PoolAskMagazineMessage ask;
+    if (!ServerTakeInto(*this, ask, message, type) || ask.type.IsEmpty()) return;
+    // Only a type the configuration has: a peer's name adds no record.
+    const Ref<MagazineType> magazineType = MagazineTypes().NewConfigured(ask.type.Data());
+    if (!magazineType) return;
+    const Ref<Magazine> magazine = pool.RemoveMagazine(magazineType);
+    if (!magazine) return;
+    PoolReplaceMagazineMessage grant;
+    grant.creator = ask.creator, grant.id = ask.id, grant.magazine = magazine, grant.slot = ask.slot;
+    SendObjectMessage(from, &grant, NMFGuaranteed);
+    BroadcastMagazinesPool();
+    return;
+  }
+  case NMTPoolReturnWeapon: {
+    PoolReturnWeaponMessage back;
+    if (!ServerTakeInto(*this, back, message, type) || back.weapon.IsEmpty()) return;
+    const Ref<WeaponType> weapon = WeaponTypes().NewConfigured(back.weapon.Data());
+    if (!weapon) return;
+    pool.AddWeapon(weapon);
+    BroadcastWeaponsPool();
+    return;
+  }
+  case NMTPoolReturnMagazine: {
+    PoolReturnMagazineMessage back;
+    if (!ServerTakeInto(*this, back, message, type) || !back.magazine) return;
+    pool.AddMagazine(back.magazine);
+    BroadcastMagazinesPool();
+    return;
+  }
+  default: return;
+  }
+}
+
+// ---- the camera of a client ----
+
+void NetworkServer::HandleClientCamera(int32_t from, NetworkMessage *message) {
+  if (!ServerHasDataClass(message, NMTUpdateClientInfo)) return;
+  const Ref<ClientInfoObject> camera(new ClientInfoObject);
+  NetworkMessageContext ctx(message, GetFormat(NMTUpdateClientInfo), NMCUpdateGeneric, false);
+  ctx.SetComponent(this);
+  if (TransferFailed(camera->TransferMsg(ctx))) return;
+  NetworkPlayerInfo *info = GetPlayerInfo(from);
+  if (!info || !(info->cameraTime < message->time)) return;
+  info->cameraPosition = camera->cameraPosition;
+  info->cameraTime = message->time;
+  if (_serverState < NSSLoadingGame) return;
+  NetworkId id;
+  if (ctx.Transfer("objectCreator", id.creator) != TMOK || ctx.Transfer("objectId", id.id) != TMOK) return;
+  if (!IsDeadOrAway(*info)) return;
+  // The camera of a dead or absent player goes to the others as a position
+  // update that carries his id.
+  CreateObjectInfo(id, from, nullptr, -1);
+  camera->SetNetworkId(id);
+  camera->dpnid = from;
+  const Ref<NetworkMessage> update(CreateMessage(NMTUpdateClientInfoDpid).release());
+  if (!update) return;
+  update->time = CurrentTimeMs();
+  NetworkMessageContext out(update, GetFormat(NMTUpdateClientInfoDpid), NMCUpdatePosition, true);
+  out.SetComponent(this);
+  if (TransferFailed(camera->TransferMsg(out))) return;
+  bool guaranteed = false;
+  if (out.Transfer("guaranteed", guaranteed) != TMOK) return;
+  UpdateObject(id, from, update, NMTUpdateClientInfoDpid, NMCUpdatePosition);
 }
 
 // ---- object records and the least operations ----
@@ -706,6 +904,23 @@ int32_t NetworkServer::GetObjectOwner(const NetworkId &id) {
 }
 
 void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message) {
+  // A request replaces the earlier one of the same type and key (a map
+  // object's animation phase: the object and the animation).
+  if (const auto *request = dynamic_cast<const NetworkMessageRequest *>(message)) {
+    const std::string key = ServerText(request->RouteBy().replaces);
+    if (!key.empty()) {
+      for (int i = 0; i < _initMessages.Size(); ++i) {
+        if (_initMessages[i].type != type) continue;
+        const auto *kept = dynamic_cast<const NetworkMessageRequest *>(_initMessages[i].message.GetRef());
+        if (kept && ServerText(kept->RouteBy().replaces) == key) {
+          _initMessages[i].message = message;
+          return;
+        }
+      }
+      _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
+      return;
+    }
+  }
   NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
   NetworkId object;
   const bool keyed = ctx.Transfer("objectCreator", object.creator) == TMOK && ctx.Transfer("objectId", object.id) == TMOK;
@@ -772,6 +987,10 @@ void NetworkServer::OnClientStateChanged(int32_t player, int32_t state) {
   NoteOperation("OnClientStateChanged", player, state);
 }
 void NetworkServer::OnIntegrityAnswer(int32_t from, NetworkMessage *) { NoteOperation("OnIntegrityAnswer", from); }
+bool NetworkServer::IsDeadOrAway(const NetworkPlayerInfo &info) {
+  NoteOperation("IsDeadOrAway", info.dpid);
+  return false;
+}
 void NetworkServer::OnHackedData(int32_t player, const RString &) {
   NoteOperation("OnHackedData", player);
   if (FindIdentity(player)) KickOff(player, 2);

@@ -10,15 +10,23 @@
 #include "Es/Types/refCount.hpp"
 #include "lib/Entities/magazine.hpp"
 #include "lib/Entities/weaponType.hpp"
+#include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
 
 class AIBrain;
 class ParamEntry;
 class UnitWeaponsInfo;
 
-// The pool's weapons and magazines, each a network object of its own.
-class WeaponsPool : public NetworkSimpleObject, public RefArray<WeaponType> {};
-class MagazinesPool : public NetworkSimpleObject, public RefArray<Magazine> {};
+// The pool's weapons and magazines, each a network object of its own: the
+// server sends them as UpdateWeaponsPool and UpdateMagazinesPool.
+class WeaponsPool : public NetworkSimpleObject, public RefArray<WeaponType> {
+public:
+  int32_t GetNMType(int32_t) const override { return NMTUpdateWeaponsPool; }
+};
+class MagazinesPool : public NetworkSimpleObject, public RefArray<Magazine> {
+public:
+  int32_t GetNMType(int32_t) const override { return NMTUpdateMagazinesPool; }
+};
 // Scratch lists of weapon types and magazines: the first 32 references live
 // inside the array itself, more go to the heap.
 using WeaponTypeArray = RefArray<WeaponType, MemAllocLocal<Ref<WeaponType>, 32>>;

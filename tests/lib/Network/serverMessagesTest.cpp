@@ -2,13 +2,27 @@
 
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Network/integrityMessages.hpp"
+#include "lib/Ui/chat.hpp"
+#include "lib/Ui/itemsPool.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "tests/support/runProgram.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/networkServer.hpp"
@@ -44,13 +58,22 @@ public:
     if (type == slowType) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return NetworkServer::HandleByType(from, message, type);
   }
-  bool Called(const std::string &call) const {
-    for (int i = 0; i < GetOperationCalls().Size(); ++i)
-      if (call == GetOperationCalls()[i].Data()) return true;
-    return false;
+  ObjectInfo *UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *message, int32_t type,
+                           int32_t cls) override {
+    updates.push_back({type, Ref<NetworkMessage>(message)});
+    return NetworkServer::UpdateObject(id, from, message, type, cls);
+  }
+  bool IsDeadOrAway(const NetworkPlayerInfo &info) override { return deadOrAway; }
+  bool Called(const std::string &call) const { return Calls(call) > 0; }
+  int Calls(const std::string &call) const {
+    int n = 0;
+    for (int i = 0; i < GetOperationCalls().Size(); ++i) n += call == GetOperationCalls()[i].Data();
+    return n;
   }
   std::vector<SentMessage> sent;
+  std::vector<std::pair<int32_t, Ref<NetworkMessage>>> updates;
   int32_t slowType = -1;
+  bool deadOrAway = false;
 };
 
 class ServerMessagesTest : public ::testing::Test {
@@ -59,8 +82,11 @@ protected:
 
   void SetUp() override {
     SetNetworkTmpName("TmpMsg");
-    server = std::make_unique<RelayServer>(nullptr, RString("t"), RString(), 32, 0);
-    // The bot client and two players.
+    UseServer(std::make_unique<RelayServer>(nullptr, RString("t"), RString(), 32, 0));
+  }
+  // The server of the test with the bot client and two players.
+  void UseServer(std::unique_ptr<RelayServer> made) {
+    server = std::move(made);
     for (int32_t player : {2, 5, 6}) server->AddPlayerInfo(player, false, RString(("P" + std::to_string(player)).c_str()));
     server->sent.clear();
   }
@@ -80,6 +106,15 @@ protected:
     return to;
   }
   Ref<NetworkMessage> Make(int32_t type) { return Ref<NetworkMessage>(server->CreateMessage(type).release()); }
+  // The data message a message object fills, as a peer would send it.
+  Ref<NetworkMessage> Filled(NetworkSimpleObject &object, NetworkMessageClass cls = NMCUpdateGeneric) {
+    const int32_t type = object.GetNMType(cls);
+    Ref<NetworkMessage> message = Make(type);
+    NetworkMessageContext ctx(message.GetRef(), server->GetFormat(type), cls, true);
+    ctx.SetComponent(server.get());
+    EXPECT_EQ(object.TransferMsg(ctx), TMOK);
+    return message;
+  }
 
   std::unique_ptr<RelayServer> server;
 };
@@ -538,6 +573,459 @@ TEST_F(ServerMessagesTest, NetworkCommandKicksOnlyForTheBotClient) {
   command->type = 4;
   server->HandleMessage(2, command, NMTNetworkCommand);
   EXPECT_TRUE(clock.Reported("Network command type"));
+}
+
+TEST_F(ServerMessagesTest, AskMissionFileMarksTheSendersFileValid) {
+  struct Case {
+    int32_t from;
+    bool valid;
+  };
+  for (const Case &c : {Case{5, true}, Case{6, false}, Case{9, true}}) { // 9 has no record
+    auto *ask = new NetworkMessageAskMissionFile;
+    Ref<NetworkMessage> hold(ask);
+    ask->valid = c.valid;
+    server->HandleMessage(c.from, ask, NMTAskMissionFile);
+  }
+  EXPECT_TRUE(server->GetPlayerInfo(5)->missionFileValid);
+  EXPECT_FALSE(server->GetPlayerInfo(6)->missionFileValid);
+  EXPECT_FALSE(server->GetPlayerInfo(2)->missionFileValid);
+  EXPECT_TRUE(server->sent.empty());
+}
+
+TEST_F(ServerMessagesTest, AMapObjectsAnimationIsKeptByObjectAndAnimation) {
+  States(NCSBriefingRead, NCSBriefingRead, NCSGameLoaded);
+  server->SetServerState(NSSPlaying);
+  server->CreateObjectInfo(NetworkId{6, 3}, 6, nullptr, -1);
+  struct Case {
+    NetworkId vehicle;
+    const char *animation;
+    std::vector<int32_t> receivers;
+    int32_t flags;
+    int kept; // kept phases after the message
+  };
+  const Case cases[] = {
+      {{1, 7}, "door", {2}, 0, 1},
+      {{1, 7}, "door", {2}, 0, 1},   // replaces the earlier phase of the door
+      {{1, 7}, "hatch", {2}, 0, 2},  // another animation of the object
+      {{1, 8}, "door", {2}, 0, 3},   // the same animation of another object
+      {{0, 0}, "door", {}, 0, 3},    // no object: dropped
+      {{6, 3}, "door", {6}, NMFGuaranteed, 3}, // an object a player owns: to him, not kept
+  };
+  std::vector<Ref<NetworkMessage>> messages;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.vehicle.id) + c.animation);
+    server->sent.clear();
+    auto *ask = new NetworkMessageAskForAnimationPhase;
+    messages.emplace_back(ask);
+    ask->vehicle = c.vehicle;
+    ask->animation = c.animation;
+    server->HandleMessage(5, ask, NMTAskForAnimationPhase);
+    EXPECT_EQ(Receivers(NMTAskForAnimationPhase), c.receivers);
+    for (const SentMessage &sent : server->sent) EXPECT_EQ(sent.flags, c.flags);
+    int kept = 0;
+    for (const NetworkQueuedMessage &m : server->GetInitMessages()) kept += m.type == NMTAskForAnimationPhase;
+    EXPECT_EQ(kept, c.kept);
+  }
+  EXPECT_EQ(server->GetInitMessages()[0].message.GetRef(), messages[1].GetRef()); // the later phase stays
+
+  // A destructed map object is kept either way, relayed only when it goes now.
+  for (const bool now : {false, true}) {
+    SCOPED_TRACE(now);
+    server->sent.clear();
+    auto *destructed = new NetworkMessageStaticObjectDestructed;
+    Ref<NetworkMessage> hold(destructed);
+    destructed->object = NetworkId{1, 9};
+    destructed->now = now;
+    server->HandleMessage(5, destructed, NMTStaticObjectDestructed);
+    EXPECT_EQ(Receivers(NMTStaticObjectDestructed), now ? std::vector<int32_t>{2} : std::vector<int32_t>{});
+    int kept = 0;
+    for (const NetworkQueuedMessage &m : server->GetInitMessages()) kept += m.type == NMTStaticObjectDestructed;
+    EXPECT_EQ(kept, 1);
+  }
+}
+
+// Stand-ins for the data classes of the AI structure's messages, with the
+// items the server keeps current in the creation messages.
+class KeptStructureMessage : public NetworkMessageNetworkObject {
+public:
+  explicit KeptStructureMessage(int32_t type) : type(type) {}
+  int32_t GetNMType() const override { return type; }
+  size_t GetSize() const override { return sizeof(*this); }
+  int32_t type;
+  NetworkId group, subgroup, person;
+  AutoArray<NetworkId> units;
+};
+
+// A server that knows the stand-ins as the subgroup (81, 82) and unit (85,
+// 86) types.
+class KeptStructureServer : public RelayServer {
+public:
+  KeptStructureServer() : RelayServer(nullptr, RString("t"), RString(), 32, 0) {
+    const std::map<int32_t, std::vector<std::pair<const char *, NetworkDataType>>> items = {
+        {81, {{"group", NDTRef}}},
+        {82, {{"group", NDTRef}, {"units", NDTRefArray}}},
+        {85, {{"subgroup", NDTRef}, {"person", NDTRef}}},
+        {86, {{"person", NDTRef}}},
+    };
+    for (const auto &[type, list] : items) {
+      NetworkMessageFormat &format = formats[type];
+      NetworkMessageNetworkObject::CreateFormat(format);
+      NetworkMessageNetworkObject::BindMembers(format);
+      for (const auto &[name, dataType] : list)
+        if (dataType == NDTRef)
+          format.Add(name, dataType, NCTNone, NetworkValue(NetworkId{}));
+        else
+          format.Add(name, dataType, NCTNone, NetworkValue(AutoArray<NetworkId>()));
+      format.SetItemOffset("group", &KeptStructureMessage::group);
+      format.SetItemOffset("subgroup", &KeptStructureMessage::subgroup);
+      format.SetItemOffset("person", &KeptStructureMessage::person);
+      format.SetItemOffset("units", &KeptStructureMessage::units);
+    }
+  }
+  const NetworkMessageFormat *GetFormat(int32_t type) const override {
+    const auto found = formats.find(type);
+    return found != formats.end() ? &found->second : RelayServer::GetFormat(type);
+  }
+  std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const override {
+    if (formats.count(type)) return std::make_unique<KeptStructureMessage>(type);
+    return RelayServer::CreateMessage(type);
+  }
+  std::map<int32_t, NetworkMessageFormat> formats;
+};
+
+TEST_F(ServerMessagesTest, UpdatesKeepTheCreationMessagesOfSubgroupsAndUnitsCurrent) {
+  auto kept = std::make_unique<KeptStructureServer>();
+  KeptStructureServer &structure = *kept;
+  UseServer(std::move(kept));
+  server->SetServerState(NSSLoadingGame);
+  auto *subgroup = new KeptStructureMessage(81);
+  subgroup->group = NetworkId{5, 1};
+  auto *unit = new KeptStructureMessage(85);
+  unit->person = NetworkId{5, 60};
+  server->CreateObjectInfo(NetworkId{5, 50}, 5, subgroup, 81);
+  server->CreateObjectInfo(NetworkId{5, 51}, 5, unit, 85);
+  // A unit record whose creation message is of a class without the items.
+  server->CreateObjectInfo(NetworkId{5, 52}, 5, server->CreateMessage(NMTCreateVehicle).release(), NMTCreateVehicle);
+  ASSERT_NE(structure.GetFormat(82), nullptr);
+
+  auto *update = new KeptStructureMessage(82);
+  Ref<NetworkMessage> hold(update);
+  update->objectCreator = 5, update->objectId = 50;
+  update->group = NetworkId{5, 2};
+  update->units.Add(NetworkId{5, 51});
+  update->units.Add(NetworkId{5, 52});
+  update->units.Add(NetworkId{5, 99});
+  server->HandleMessage(5, update, 82);
+  EXPECT_EQ(subgroup->group, (NetworkId{5, 2}));
+  EXPECT_EQ(unit->subgroup, (NetworkId{5, 50}));
+  EXPECT_TRUE(clock.Reported("Unit 5:99 not found, cannot update"));
+  EXPECT_FALSE(clock.Reported("Unit 5:52 not found"));
+
+  struct Case {
+    NetworkId object;
+    NetworkId person;
+    bool logged;
+    NetworkId keptPerson;
+  };
+  const Case cases[] = {
+      {{5, 51}, {5, 61}, true, {5, 61}},
+      {{5, 51}, {5, 61}, false, {5, 61}}, // the same person again: no line
+      {{5, 52}, {5, 62}, false, {5, 61}}, // no person item: nothing written
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.object.id);
+    clock.logs.clear();
+    auto *person = new KeptStructureMessage(86);
+    Ref<NetworkMessage> holdPerson(person);
+    person->objectCreator = c.object.creator, person->objectId = c.object.id;
+    person->person = c.person;
+    server->HandleMessage(5, person, 86);
+    EXPECT_EQ(clock.Logged("*** AIUnit::_person updated (5:60 -> 5:61) for unit 5:51"), c.logged);
+    EXPECT_EQ(unit->person, c.keptPerson);
+  }
+}
+
+TEST_F(ServerMessagesTest, TheCameraOfADeadOrAbsentPlayerGoesOutWithHisId) {
+  auto camera = [&](int32_t time, float x) {
+    auto *info = new NetworkMessageUpdateClientInfo;
+    Ref<NetworkMessage> hold(info);
+    info->objectCreator = 5, info->objectId = 30;
+    info->cameraPosition = Vector3P(x, 2, 3);
+    info->time = time;
+    server->HandleMessage(5, info, NMTUpdateClientInfo);
+  };
+  const NetworkPlayerInfo &five = *server->GetPlayerInfo(5);
+  camera(100, 1); // stored; before "LOADING GAME" nothing else
+  EXPECT_EQ(five.cameraTime, 100);
+  EXPECT_FLOAT_EQ(five.cameraPosition.X(), 1);
+  camera(50, 9); // older than the stored camera
+  EXPECT_FLOAT_EQ(five.cameraPosition.X(), 1);
+
+  server->SetServerState(NSSLoadingGame);
+  camera(200, 4); // alive: only stored
+  EXPECT_FLOAT_EQ(five.cameraPosition.X(), 4);
+  EXPECT_TRUE(server->updates.empty());
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 30}), nullptr);
+
+  server->deadOrAway = true;
+  camera(300, 5);
+  ASSERT_EQ(server->updates.size(), 1u);
+  EXPECT_EQ(server->updates[0].first, NMTUpdateClientInfoDpid);
+  const auto *sent = dynamic_cast<const NetworkMessageUpdateClientInfoDpid *>(server->updates[0].second.GetRef());
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->dpnid, 5);
+  EXPECT_FLOAT_EQ(sent->cameraPosition.X(), 5);
+  EXPECT_EQ(sent->objectId, 30);
+  EXPECT_FALSE(sent->guaranteed);
+  EXPECT_TRUE(server->Called("UpdateObject 30 1"));
+  ASSERT_NE(server->FindObjectInfo(NetworkId{5, 30}), nullptr);
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 30})->owner, 5);
+}
+
+const char *const ServerPoolConfig = R"(
+class CfgWeapons { class Rifle {}; class Pistol {}; };
+class CfgMagazines {
+  class Plain {
+    scope = 2; picture = ""; displayName = ""; nameSound = ""; class Library { libTextDesc = ""; };
+    type = 0; maxLeadSpeed = 0; initSpeed = 0; reloadAction = ""; modelSpecial = ""; ammo = "";
+  };
+  class M_30 : Plain { count = 30; };
+};
+)";
+
+// The weapon and magazine types outlive the server and its queued messages.
+class ServerPoolTest : public ServerMessagesTest {
+protected:
+  void SetUp() override {
+    ServerMessagesTest::SetUp();
+    ASSERT_EQ(Pars().ParseText(ServerPoolConfig, strlen(ServerPoolConfig), "config.cpp"), LSOK);
+  }
+  void TearDown() override {
+    ServerMessagesTest::TearDown();
+    WeaponTypes().Clear();
+    MagazineTypes().Clear();
+    Pars().Clear();
+  }
+};
+
+TEST_F(ServerPoolTest, PoolRequestsTakeFromAndGiveBackToTheServersPool) {
+  FixedItemsPool &pool = server->GetItemsPool();
+  for (const char *name : {"Rifle", "Pistol", "Rifle"}) pool.AddWeapon(WeaponTypes().New(name));
+  const Ref<MagazineType> m30 = MagazineTypes().New("M_30");
+  pool.AddMagazine(new Magazine(m30.GetRef()));
+  States(NCSMissionReceived, NCSConnected, NCSMissionReceived);
+  const auto weapons = [&] {
+    std::string names;
+    for (int i = 0; i < pool.GetWeapons().Size(); ++i)
+      names += std::string(i ? "," : "") + pool.GetWeapons()[i]->GetName().Data();
+    return names;
+  };
+  const auto askWeapon = [&](const char *name) {
+    PoolAskWeaponMessage ask;
+    ask.creator = 5, ask.id = 8, ask.weapon = name, ask.slot = 3;
+    return Filled(ask);
+  };
+  const auto returnWeapon = [&](const char *name) {
+    PoolReturnWeaponMessage back;
+    back.weapon = name;
+    return Filled(back);
+  };
+  const auto askMagazine = [&](const char *name) {
+    PoolAskMagazineMessage ask;
+    ask.creator = 5, ask.id = 8, ask.type = name, ask.slot = 2;
+    return Filled(ask);
+  };
+  PoolReturnMagazineMessage magazineBack;
+  magazineBack.magazine = new Magazine(m30.GetRef());
+  struct Case {
+    const char *label;
+    Ref<NetworkMessage> message;
+    int32_t type;
+    int32_t answer; // the type answered to the asker; 0 for none
+    const char *weaponsAfter;
+    int magazinesAfter;
+    const char *broadcast; // null for none
+  };
+  const Case cases[] = {
+      {"ask, any case", askWeapon("rifle"), NMTPoolAskWeapon, NMTPoolReplaceWeapon, "Pistol,Rifle", 1,
+       "BroadcastWeaponsPool 0 0"},
+      {"ask a weapon not pooled", askWeapon("Launcher"), NMTPoolAskWeapon, 0, "Pistol,Rifle", 1, nullptr},
+      {"return: appended", returnWeapon("Pistol"), NMTPoolReturnWeapon, 0, "Pistol,Rifle,Pistol", 1,
+       "BroadcastWeaponsPool 0 0"},
+      {"return an unknown type", returnWeapon("Nothing"), NMTPoolReturnWeapon, 0, "Pistol,Rifle,Pistol", 1, nullptr},
+      {"ask a magazine", askMagazine("M_30"), NMTPoolAskMagazine, NMTPoolReplaceMagazine, "Pistol,Rifle,Pistol", 0,
+       "BroadcastMagazinesPool 0 0"},
+      {"ask again: none left", askMagazine("M_30"), NMTPoolAskMagazine, 0, "Pistol,Rifle,Pistol", 0, nullptr},
+      {"return a magazine", Filled(magazineBack), NMTPoolReturnMagazine, 0, "Pistol,Rifle,Pistol", 1,
+       "BroadcastMagazinesPool 0 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    server->sent.clear();
+    const int weaponBroadcasts = server->Calls("BroadcastWeaponsPool 0 0");
+    const int magazineBroadcasts = server->Calls("BroadcastMagazinesPool 0 0");
+    server->HandleMessage(5, c.message.GetRef(), c.type);
+    EXPECT_EQ(weapons(), c.weaponsAfter);
+    EXPECT_EQ(pool.GetMagazines().Size(), c.magazinesAfter);
+    EXPECT_EQ(server->Calls("BroadcastWeaponsPool 0 0") - weaponBroadcasts,
+              c.broadcast && std::string(c.broadcast).find("Weapons") != std::string::npos);
+    EXPECT_EQ(server->Calls("BroadcastMagazinesPool 0 0") - magazineBroadcasts,
+              c.broadcast && std::string(c.broadcast).find("Magazines") != std::string::npos);
+    const std::vector<int32_t> none, asker{5};
+    EXPECT_EQ(Receivers(NMTPoolReplaceWeapon), c.answer == NMTPoolReplaceWeapon ? asker : none);
+    EXPECT_EQ(Receivers(NMTPoolReplaceMagazine), c.answer == NMTPoolReplaceMagazine ? asker : none);
+    for (const SentMessage &sent : server->sent)
+      if (const auto *grant = dynamic_cast<const NetworkMessagePoolReplaceWeapon *>(sent.message)) {
+        EXPECT_STREQ(grant->weapon.Data(), "Rifle");
+        EXPECT_EQ(grant->slot, 3);
+        EXPECT_EQ(grant->id, 8);
+      }
+  }
+}
+
+// The session's temporary folder below a folder of the test, and the texts
+// of the upload announcements.
+class ServerUploadTest : public ServerMessagesTest {
+protected:
+  void SetUp() override {
+    if (const char *data = std::getenv("XDG_DATA_HOME")) previousData = data, hadData = true;
+    ::setenv("XDG_DATA_HOME", folder.Path().string().c_str(), 1);
+    const std::string csv = "LANGUAGE,English\nSTR_DS_PLAYER_KICKED_BIG_CUSTOM_FILE,big %s %s %s %s\n"
+                            "STR_DS_PLAYER_KICKED_INVALID_CUSTOM_FILE,invalid %s %s\n";
+    QIStrStream in(csv.data(), static_cast<uint32_t>(csv.size()));
+    LoadIntoStringtable("Global", in, 0, true, false);
+    ServerMessagesTest::SetUp();
+  }
+  void TearDown() override {
+    ServerMessagesTest::TearDown();
+    ClearStringtables();
+    GChatList().Clear();
+    if (hadData)
+      ::setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+  testsupport::TempDir folder;
+  std::string previousData;
+  bool hadData = false;
+};
+
+TEST_F(ServerUploadTest, RefusedUploadsAreAnnouncedAndNothingLandsOutsideTheSendersFolder) {
+  struct Case {
+    const char *path;
+    int32_t size;
+    const char *announcement; // the start of the chat row; null when accepted
+  };
+  const Case cases[] = {
+      {"#\\players\\P5\\face.paa", 10, nullptr},
+      {"#\\players\\P5\\big.paa", 131073, "big P5 big.paa 131073 131072"},
+      {"#\\players\\P6\\x", 10, "invalid P5 "},
+      {"#\\players\\P5\\..\\P6\\x", 10, "invalid P5 "},
+      {"#\\players\\P5\\..\\..\\..\\x", 10, "invalid P5 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ServerMessagesTest::SetUp(); // a new server, whose old one deletes the temporary folder
+    GChatList().Clear();
+    auto *upload = new NetworkMessageTransferFileToServer;
+    Ref<NetworkMessage> hold(upload);
+    upload->path = c.path;
+    upload->totSize = c.size;
+    upload->totSegments = 1;
+    for (int i = 0; i < 10; ++i) upload->data.Add(uint8_t('a' + i));
+    server->HandleMessage(5, upload, NMTTransferFileToServer);
+    EXPECT_EQ(server->Called("KickOff 5 0"), c.announcement != nullptr);
+    // The only file ever written is the accepted one, in the sender's folder.
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+      if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder.Path()).generic_string());
+    if (!c.announcement) {
+      EXPECT_EQ(GChatList().Size(), 0);
+      ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+      const std::string suffix = "TmpMsg/players/P5/face.paa";
+      EXPECT_EQ(files[0].substr(files[0].size() - std::min(files[0].size(), suffix.size())), suffix);
+      continue;
+    }
+    EXPECT_TRUE(files.empty()) << ::testing::PrintToString(files);
+    ASSERT_EQ(GChatList().Size(), 1);
+    const std::string text = GChatList()[0]._text.Data();
+    EXPECT_EQ(text.rfind(c.announcement, 0), 0u) << text;
+    if (std::string(c.announcement) == "invalid P5 ") // the expanded path
+      EXPECT_NE(text.find(std::string(c.path + 1)), std::string::npos) << text;
+  }
+}
+
+TEST_F(ServerLoginTest, AnIdOfTheServersBanListIsKicked) {
+  server->GetBanList().Add(123);
+  server->GetBanList().Add(INT64_MAX);
+  Login(5, "123");
+  EXPECT_TRUE(server->Called("KickOff 5 1"));
+  EXPECT_EQ(ServerTimes(5), 0);
+  Login(6, "1234567890123456789012345678901234567890"); // saturates at the largest id
+  EXPECT_TRUE(server->Called("KickOff 6 1"));
+  EXPECT_EQ(server->GetPendingIdentities().Size(), 0);
+}
+
+TEST_F(ServerLoginTest, DataSignatureAnswersAreCheckedAgainstTheKeysAndTheServersFile) {
+  std::ofstream("data.bin") << "the data";
+  std::ofstream("other.bin") << "other data";
+  const std::string here = std::filesystem::current_path().string();
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"key", "seed:1:1024", "k1", "k1.zqkey"},
+           {"sign", "seed:1:1024", "k1", "data.bin", "data.bin.k1.zqsign"},
+           {"sign", "seed:1:1024", "k1", "other.bin", "other.bin.k1.zqsign"},
+           {"sign", "seed:2:1024", "k2", "data.bin", "data.bin.k2.zqsign"},
+       }) {
+    const testsupport::RunResult run = testsupport::RunProgram(CT_SIGN_TOOL, args, here);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  DataSignatureKey accepted;
+  ASSERT_TRUE(accepted.Load("k1.zqkey"));
+  server->GetAcceptedKeys().Add(accepted);
+  DataSignature ofData, ofOther, foreign;
+  ASSERT_TRUE(ofData.Load("data.bin.k1.zqsign"));
+  ASSERT_TRUE(ofOther.Load("other.bin.k1.zqsign"));
+  ASSERT_TRUE(foreign.Load("data.bin.k2.zqsign"));
+  DataSignatureBytes dataHash, otherHash;
+  ASSERT_TRUE(DataSignatures::GetHash(dataHash, "data.bin"));
+  ASSERT_TRUE(DataSignatures::GetHash(otherHash, "other.bin"));
+
+  struct Case {
+    const char *label;
+    const DataSignature *signature;
+    const DataSignatureBytes *hash;
+    int32_t index;
+    bool tampered;
+    bool hacked;
+  };
+  const Case cases[] = {
+      {"valid", &ofData, &dataHash, 3, false, false},
+      {"tampered signature", &ofData, &dataHash, 3, true, true},
+      {"signed hash of another file", &ofOther, &otherHash, 3, false, true},
+      {"key not accepted", &foreign, &dataHash, 3, false, true},
+      {"all banks: the file is not compared", &ofOther, &otherHash, -1, false, false},
+  };
+  NetworkPlayerInfo &five = *server->GetPlayerInfo(5);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    five.signatureAsks.Clear();
+    five.signatureAsks.Add({3, 1000});
+    five.signatureAsks.Add({4, 1000});
+    DataSignatureAnswerMessage answer;
+    answer.index = c.index;
+    answer._filename = "data.bin";
+    answer.key.name = c.signature->name;
+    answer.key.key = c.signature->key;
+    answer.signature = c.signature->signature;
+    if (c.tampered) answer.signature[5] = char(answer.signature[5] ^ 0x40);
+    answer._hash = *c.hash;
+    const int before = server->Calls("OnHackedData 5 0");
+    server->HandleMessage(5, Filled(answer).GetRef(), NMTDataSignatureAnswer);
+    EXPECT_EQ(server->Calls("OnHackedData 5 0") - before, c.hacked ? 1 : 0);
+    // The question answered is closed, whatever the answer.
+    ASSERT_EQ(five.signatureAsks.Size(), c.index >= 0 ? 1 : 2);
+    EXPECT_EQ(five.signatureAsks[0].index, c.index >= 0 ? 4 : 3);
+  }
 }
 
 } // namespace
