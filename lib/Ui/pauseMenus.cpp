@@ -140,7 +140,8 @@ SaveTimeRequests RequestSaveTimes() {
   SaveTimeRequests requests;
   const RString folder = GetSaveDirectory();
   if (!GFileServer || folder.IsEmpty()) return requests;
-  for (int slot = 0; slot < SaveKindCount; ++slot) requests[slot] = GFileServer->RequestFileTime(folder + GetSaveFileName(slot));
+  for (int slot = 0; slot < SaveKindCount; ++slot)
+    requests[slot] = GFileServer->RequestFileTime(folder + GetSaveFileName(slot));
   return requests;
 }
 
@@ -301,8 +302,8 @@ void DisplayInterrupt::Build(const SaveTimeRequests *saves) {
     }
     const bool unlimited = Glob().config.IsEnabled(DTUnlimitedSaves);
     PauseEnable(*this, 103, CanSaveGame() && (!userSave || unlimited));
-    PauseSetMarkup(*this, 119,
-                   LocalizeStringByName(userSave || HasSave(PauseAutosaveSlot) ? "STR_DISP_REVERT" : "STR_SINGLE_RESTART"));
+    const bool revertable = userSave || HasSave(PauseAutosaveSlot);
+    PauseSetMarkup(*this, 119, LocalizeStringByName(revertable ? "STR_DISP_REVERT" : "STR_SINGLE_RESTART"));
   }
   PauseSetText(*this, 110, LocalizeStringByName(network.IsOnline() ? "STR_DISP_XBOX_MP_INTERRUPT_ONLINE"
                                                                    : "STR_DISP_XBOX_MP_INTERRUPT_OFFLINE"));
@@ -357,8 +358,8 @@ void DisplayInterrupt::OnSave() {
 
 void DisplayInterrupt::OnAbort() {
   if (PauseIsMultiplayer()) {
-    PauseAskYesNo(*this, AbortIDD, PauseIsServer() ? "STR_MSG_CONFIRM_RETURN_LOBBY" : "STR_MSG_CONFIRM_RETURN_LOBBY_CLIENT",
-                  false);
+    const char *question = PauseIsServer() ? "STR_MSG_CONFIRM_RETURN_LOBBY" : "STR_MSG_CONFIRM_RETURN_LOBBY_CLIENT";
+    PauseAskYesNo(*this, AbortIDD, question, false);
   } else if (CanSaveGameOutsideCampaign()) {
     ExitOnce(104);
   } else {

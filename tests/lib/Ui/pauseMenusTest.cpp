@@ -87,8 +87,9 @@ private:
 // save it reports as existing whose own time cannot be read.
 class PauseFileServer : public FileServerST {
 public:
-  Platform::FileHandle CreateFileHandle(const char *name, uint32_t access, uint32_t shareMode, const void *security,
-                                        uint32_t disposition, uint32_t flags, Platform::FileHandle templateFile) override {
+  Platform::FileHandle CreateFileHandle(const char *name, uint32_t access, uint32_t shareMode,
+                                        const void *security, uint32_t disposition, uint32_t flags,
+                                        Platform::FileHandle templateFile) override {
     const bool replaced = !unreadable.empty() && name && unreadable == name;
     return FileServerST::CreateFileHandle(replaced ? standIn.c_str() : name, access, shareMode, security, disposition,
                                           flags, templateFile);
@@ -120,6 +121,7 @@ protected:
     Glob().header.mission = RString("m01");
     _previousDifficulties = Glob().config.diffSettings;
     _previousDifficulty = Glob().config.difficulty;
+    _previousHeadBob = Glob().config.headBob;
     DifficultySettings veteran;
     veteran.name = RString("veteran");
     veteran.displayName = RString("Veteran");
@@ -147,6 +149,7 @@ protected:
     world.SetMode(World::GModeArcade);
     Glob().config.diffSettings = _previousDifficulties;
     Glob().config.difficulty = _previousDifficulty;
+    Glob().config.headBob = _previousHeadBob;
     Glob().header.mission = _previousMission;
     SetSaveDirectory(RString());
     GFileServer = _previousServer;
@@ -229,6 +232,7 @@ private:
   MissionNameBuffer _previousMission;
   AutoArray<DifficultySettings> _previousDifficulties;
   int32_t _previousDifficulty = 0;
+  float _previousHeadBob = 1;
   int32_t _openDisplays = 0;
 };
 
@@ -641,8 +645,12 @@ TEST_F(PauseMenuTest, TheSharedChildrenOpenAndTheProfileIsAppliedWhenTheEditorCl
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(Str(child->GetResource()), c.resource);
     EXPECT_FALSE(child->GetFlag());
+    // Applying the profile sets the head bob from it (1 without an entry).
+    const bool editor = Str(child->GetResource()) == "RscDisplayEditProfile";
+    Glob().config.headBob = 0.25f;
     CloseChild(2);
     EXPECT_EQ(Child(), nullptr);
+    EXPECT_EQ(Glob().config.headBob, editor ? 1.0f : 0.25f);
   }
   menu->OnButtonClicked(109);
   EXPECT_NE(dynamic_cast<DisplayMPPlayers *>(Child()), nullptr);
@@ -668,7 +676,9 @@ TEST_F(PauseMenuTest, TheEditorAndCutsceneMenusShareTheButtonsAndEndWithAnyOther
     auto *editor = dynamic_cast<MenuChildDisplay *>(pause->GetChild());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetIDD(), 75);
+    Glob().config.headBob = 0.25f;
     pause->OnChildDestroyed(75, 1);
+    EXPECT_EQ(Glob().config.headBob, 1.0f) << "the profile is applied again";
     EXPECT_EQ(pause->GetChild(), nullptr);
     EXPECT_EQ(pause->GetExitCode(), -1);
     pause->OnButtonClicked(4);
