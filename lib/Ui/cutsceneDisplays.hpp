@@ -16,17 +16,20 @@
 #include <cstdint>
 
 #include "Es/Strings/rString.hpp"
+#include "lib/Ui/pauseMenus.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
-// The display that asks whether to leave the scene (least form): closed
-// with 1 the scene ends, with 4 the opener ends with 4, with 105 the scene
-// starts over.
-class DisplayCutsceneInterrupt : public Display {
+// The cutscene's pause menu ("RscDisplayMovieInterrupt"): 101 and 107 as
+// every pause menu, any other idc becomes the exit code. Closed with 1 the
+// scene ends, with 4 the opener ends with 4, with 105 the scene starts
+// over.
+class DisplayCutsceneInterrupt : public PauseMenuDisplay {
 public:
   static constexpr int32_t IDD = 49;
   static constexpr const char *Resource = "RscDisplayMovieInterrupt";
   static constexpr int32_t RestartCode = 105;
-  DisplayCutsceneInterrupt() { SetIDD(IDD); }
+  DisplayCutsceneInterrupt();
+  void OnButtonClicked(int32_t idc) override;
 };
 
 class DisplayCutscene : public Display {

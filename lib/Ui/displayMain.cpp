@@ -146,6 +146,14 @@ MenuChildDisplay::MenuChildDisplay(const char *resource, bool flag) : _resource(
   LoadDisplayResource(resource);
 }
 
+Display *CreateOptionsHub(bool flag) { return new MenuChildDisplay("RscDisplayOptions", flag); }
+
+Display *CreateProfileEditor(bool flag) { return new MenuChildDisplay("RscDisplayEditProfile", flag); }
+
+Display *CreateOptionsChild(bool flag) {
+  return GMainMenuBuild().useAlternateMenus ? CreateProfileEditor(flag) : CreateOptionsHub(flag);
+}
+
 // ---- construction ----
 
 DisplayMain::DisplayMain() : _version(Version) {
@@ -288,8 +296,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
   const MainMenuBuild &build = GMainMenuBuild();
   switch (idc) {
   case 102:
-    if (build.useAlternateMenus) SetChild(new MenuChildDisplay("RscDisplayEditProfile", true));
-    else SetChild(new MenuChildDisplay("RscDisplayOptions", true));
+    SetChild(CreateOptionsChild(true));
     break;
   case 104:
     SetChild(new MenuChildDisplay("RscDisplayCustomArcade", false));

@@ -36,6 +36,14 @@ private:
   bool _flag;
 };
 
+// The options hub ("RscDisplayOptions") and the profile editor of the
+// current player ("RscDisplayEditProfile", idd 75), each opened with the
+// flag; the options child is the editor under alternate menus, else the
+// hub. The main menu and the pause menus open these.
+Display *CreateOptionsHub(bool flag);
+Display *CreateProfileEditor(bool flag);
+Display *CreateOptionsChild(bool flag);
+
 // The login display (idd 31): list 101 holds the profile names.
 class DisplayLogin : public MenuChildDisplay {
 public:

@@ -35,19 +35,18 @@ bool SavesWriteTimeOf(const std::string &path, uint64_t &time) {
   return true;
 }
 
-// The texts of the buttons may come from a string table: the resume text
-// is filled with five integers only when it asks for at most five
-// integers.
-bool SavesIsResumeTimeFormat(const char *format) {
-  char letters[5];
-  const int used = FormatConversions(format, letters, 5);
-  if (used < 0 || used > 5) return false;
-  return std::all_of(letters, letters + used, [](char c) { return c == 'd' || c == 'i'; });
-}
-
 } // namespace savedgames
 
 using namespace savedgames;
+
+// The texts of the buttons may come from a string table: a time text is
+// filled with five integers only when it asks for at most five integers.
+bool IsSaveTimeFormat(const char *format) {
+  char letters[5];
+  const int used = FormatConversions(format ? format : "", letters, 5);
+  if (used < 0 || used > 5) return false;
+  return std::all_of(letters, letters + used, [](char c) { return c == 'd' || c == 'i'; });
+}
 
 RString GetSaveKindName(int kind) {
   if (kind < 0 || kind >= SaveKindCount) {
@@ -61,7 +60,7 @@ RString FormatResumeSaveTime(const RString &format, const RString &file) {
   const char *text = format.Data() ? format.Data() : "";
   Platform::FileInfo info;
   Platform::CalendarTime local{};
-  if (!SavesIsResumeTimeFormat(text) || !Platform::GetFileInfo(SavesText(file), info) ||
+  if (!IsSaveTimeFormat(text) || !Platform::GetFileInfo(SavesText(file), info) ||
       !Platform::FileTimeToLocalCalendar(info.times.lastWrite, local))
     return format;
   return FormatString(text, local.month, local.day, local.year, local.hour, local.minute);

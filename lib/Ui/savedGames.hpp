@@ -28,6 +28,9 @@ RString GetSaveFileName(int kind);
 // the one whose file is strictly newer than those before it in that order
 // (equal times keep the earlier kind); -1 when there is none.
 int FindResumeSave(const RString &folder);
+// Whether the format asks for at most five integers (%d, %i) and nothing
+// else: the month, day, year, hour and minute of a save's time.
+bool IsSaveTimeFormat(const char *format);
 // The format (a text of a string table) filled with the local date and
 // time of the file's last write: month, day, year, hour and minute. The
 // format as it stands when it asks for anything but at most five integers
