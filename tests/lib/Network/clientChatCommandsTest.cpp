@@ -12,7 +12,6 @@
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
-#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
@@ -20,7 +19,6 @@
 #include "lib/World/glob.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/lib/Network/sessionTransportPair.hpp"
-#include "tests/support/tempDir.hpp"
 
 namespace clientchatcommandstest {
 
@@ -63,11 +61,6 @@ constexpr int32_t BotId = 2, AliceId = 17, BobId = 23;
 class ClientChatCommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    _previousConfig = GameConfigFileName;
-    _configPath = configDir.Write("Quillomere.cfg", "\n");
-    GameConfigFileName = _configPath.c_str();
-    _previousName = GPlayerName;
-    GPlayerName = "Alice";
     GChatList().Clear();
     const std::string csv = "LANGUAGE,English\nSTR_MP_SERVER,Server\nSTR_MP_MASTER,Admin\n";
     QIStrStream table(csv.data(), uint32_t(csv.size()));
@@ -96,8 +89,6 @@ protected:
     config.difficulty = _previousDifficulty;
     ClearStringtables();
     GChatList().Clear();
-    GPlayerName = _previousName;
-    GameConfigFileName = _previousConfig;
   }
 
   void AddIdentity(int32_t player, int32_t number, const char *name, const char *id) {
@@ -143,15 +134,12 @@ protected:
   }
 
   servertest::ServerClock clock;
+  clienttest::ClientConfigScope userConfig{"\n", "Alice"};
   clienttest::SessionTransportPair pair;
-  testsupport::TempDir configDir;
   HostManager manager;
   std::unique_ptr<NetworkClientEndpoint> client;
 
 private:
-  const char *_previousConfig = nullptr;
-  std::string _configPath;
-  RString _previousName;
   int32_t _previousDifficulty = 0;
 };
 
