@@ -78,8 +78,11 @@ ct_fuzz(network_client_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClient
 # The client through random server states, forced and own client states,
 # session ends and frames; its state stays within 0..12.
 ct_fuzz(network_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientStatesFuzz.cpp DEPS Lib ct_test_support)
+# Arbitrary "#" lines typed in arbitrary rights: every one is consumed and
+# no network command goes out without its right.
+ct_fuzz(client_chat_commands SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientChatCommandsFuzz.cpp DEPS Lib ct_test_support)
 # An arbitrary "ban.txt" read by the server's ban list load: every id is a
-# run of digits, parsed without overflow.
+# run of digits, parsed without overflow, each id once.
 ct_fuzz(server_ban_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverBanListFuzz.cpp DEPS Lib ct_test_support)
 # Decoded messages of every type from random senders in random server and
 # client states through the server's handler: no relay to the sender where

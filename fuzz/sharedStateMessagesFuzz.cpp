@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 
+#include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/fuzzMessageEndpoint.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -65,17 +66,29 @@ const SharedStateFuzzPick SharedStateFuzzTypes[] = {
 };
 
 // Reads the content as the command handlers do, texts, byte and text
-// pairs and integers in turn, until a round reads nothing; the position
-// never passes the end.
-void SharedStateFuzzReadCommand(NetworkCommandMessage &command) {
-  for (;;) {
+// pairs and runs of bytes in an order the input picks, until a round reads
+// nothing; a failed read leaves the position and its target as they were,
+// and the position never passes the end.
+void SharedStateFuzzReadCommand(NetworkCommandMessage &command, FuzzBytes &order) {
+  for (int round = 0; round < 4096; ++round) {
     const int before = command.GetReadPosition();
-    (void)command.ReadString();
-    (void)command.ReadByteAndString();
-    int32_t value = 0;
-    (void)command.Read(&value, 4);
+    const uint8_t pick = order.Byte();
+    switch (pick % 3) {
+    case 0: (void)command.ReadString(); break;
+    case 1: (void)command.ReadByteAndString(); break;
+    default: {
+      uint8_t target[8] = {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
+      const int n = (pick / 3) % 9;
+      if (!command.Read(target, n)) {
+        if (command.GetReadPosition() != before) std::abort();
+        for (uint8_t b : target)
+          if (b != 0x5A) std::abort();
+      }
+      break;
+    }
+    }
     if (command.GetReadPosition() > command.content.Size()) std::abort();
-    if (command.GetReadPosition() == before) break;
+    if (command.GetReadPosition() == before && !order.More()) break;
   }
 }
 
@@ -96,7 +109,10 @@ void SharedStateFuzzRun(const uint8_t *data, size_t size) {
   const SharedStateFuzzPick &pick = SharedStateFuzzTypes[data[0] % std::size(SharedStateFuzzTypes)];
   std::unique_ptr<NetworkSimpleObject> object = pick.make(pick.type);
   FuzzMessageReceiveAndSend(endpoint, pick.type, data + 1, size - 1, object.get(), [&] {
-    if (auto *command = dynamic_cast<NetworkCommandMessage *>(object.get())) SharedStateFuzzReadCommand(*command);
+    if (auto *command = dynamic_cast<NetworkCommandMessage *>(object.get())) {
+      FuzzBytes order(data, size);
+      SharedStateFuzzReadCommand(*command, order);
+    }
   });
 }
 

@@ -67,6 +67,16 @@ RString NetworkCommandMessage::ReadString() {
   return text;
 }
 
+void NetworkCommandMessage::Write(const void *source, int n) {
+  const auto *bytes = static_cast<const uint8_t *>(source);
+  for (int i = 0; i < n; ++i) content.Add(bytes[i]);
+}
+
+void NetworkCommandMessage::WriteString(const RString &text) {
+  Write(text.Data() ? text.Data() : "", text.GetLength());
+  content.Add(uint8_t(0));
+}
+
 std::pair<uint8_t, RString> NetworkCommandMessage::ReadByteAndString() {
   uint8_t byte = 0;
   if (!Read(&byte, 1)) return {0, RString()};

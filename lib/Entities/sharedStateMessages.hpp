@@ -202,6 +202,11 @@ public:
   // read when no byte is left.
   std::pair<uint8_t, RString> ReadByteAndString();
   int GetReadPosition() const { return _read; }
+  // Appends n bytes to the content (an integer or a float least
+  // significant byte first, a flag as one byte), and a text as its bytes
+  // followed by one zero byte.
+  void Write(const void *source, int n);
+  void WriteString(const RString &text);
 
   NETWORK_COMMAND_ITEMS(NETWORK_MESSAGE_OBJECT_MEMBER)
 

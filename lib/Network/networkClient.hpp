@@ -82,6 +82,18 @@ public:
   // The flags the chat senders add to NMFGuaranteed.
   virtual int32_t GetChatSendFlag() const { return 2; }
 
+  // ---- chat commands; the session endpoint sends them ----
+  // A chat line beginning "#" is a command for the server and answers
+  // true; other lines answer false. Here none is sent.
+  virtual bool ProcessChatCommand(const RString &text) { return false; }
+  // Network command 3 with the player id, and 16 with one byte.
+  virtual void KickPlayer(int32_t player) {}
+  virtual void SendCommandFlag(uint8_t value) {}
+  // The player as player lists show him: "name (status)" with the average
+  // ping ("35 ms") and the rights (server, game master, voted game master)
+  // as status.
+  static RString GetPlayerDisplayText(const PlayerIdentity &identity);
+
   // ---- voice; without a session transport nothing is passed on ----
   // The chat channel the voice goes on; -1 while voice is off.
   virtual int32_t GetVoiceChannel() const { return -1; }

@@ -134,6 +134,29 @@ public:
   PlayerIdentity *SetPlayerInfo(int32_t player, const SessionSocketAddress &address);
   const SessionSocketAddress &GetBotClientAddress() const { return _botClientAddress; }
 
+  // ---- chat commands (their senders) ----
+  // A line beginning "#": the command word (without case) and its
+  // argument after the spaces become a network command, a vote or the
+  // local player list when the rights allow it; the line is consumed
+  // (true) whatever happened. Other lines answer false.
+  bool ProcessChatCommand(const RString &text) override;
+  void KickPlayer(int32_t player) override;
+  void SendCommandFlag(uint8_t value) override;
+  // A NetworkCommand of the type with the content, guaranteed to the
+  // server.
+  void SendNetworkCommand(int32_t type, const AutoArray<uint8_t> &content);
+  // A VoteMission with the mission's name and the difficulty's name.
+  void SendVoteMission(const RString &mission, const RString &difficulty);
+  // The player id of the identity named by the text (its name without
+  // case, else its player number read from the text); 1, the server's id,
+  // when none is.
+  int32_t FindPlayerByText(const RString &text) const;
+  // The game-master rights the server confirmed, and whether a vote gave
+  // them; the message handling sets them.
+  bool IsGameMaster() const { return _gameMaster; }
+  bool IsVotedGameMaster() const { return _gameMasterVoted; }
+  void SetGameMaster(bool gameMaster, bool voted) { _gameMaster = gameMaster, _gameMasterVoted = voted; }
+
   // ---- voice ----
   // The player ids the chat channel reaches from the real player's unit:
   // living units led by other players, in the order found. The global
@@ -218,6 +241,8 @@ private:
   bool _missionListReceived = false;
   bool _updateLate = false;
   bool _receiving = false;
+  bool _gameMaster = false;
+  bool _gameMasterVoted = false;
   int32_t _serverTime = 0;
   int32_t _serverTimeBase = 0;
   int32_t _estimatedEndTime = 0;

@@ -59,6 +59,29 @@ void NetworkManager::AddPublicVariableEventHandler(const RString &name, const Ga
   if (NetworkClient *client = GetClient()) client->AddPublicVariableEventHandler(name, code);
 }
 
+// ---- chat commands, kicks and bans ----
+
+bool NetworkManager::ProcessChatCommand(const RString &text) {
+  NetworkClient *client = GetClient();
+  return client && client->ProcessChatCommand(text);
+}
+
+void NetworkManager::KickPlayer(int32_t player) {
+  if (NetworkClient *client = GetClient()) client->KickPlayer(player);
+}
+
+void NetworkManager::SendCommandFlag(uint8_t value) {
+  if (NetworkClient *client = GetClient()) client->SendCommandFlag(value);
+}
+
+void NetworkManager::KickOff(int32_t player, int32_t reason) {
+  if (_server) _server->KickOff(player, reason);
+}
+
+void NetworkManager::Ban(int32_t player) {
+  if (_server) _server->Ban(player);
+}
+
 // ---- voice, passed to the client ----
 
 namespace {

@@ -88,6 +88,10 @@ struct PlayerIdentity : public NetworkSimpleObject {
   int32_t desync = 0;
   int32_t rights = 0;
   LocalPlayerInfoList localPlayerInfoList;
+  // The server's kick of the player: in progress from the kick on, and the
+  // global frame clock (ms) at which the identity is removed. Never sent.
+  bool kickInProgress = false;
+  int32_t kickTime = 0;
 
   // The name as the player lists show it: with a squad, followed by " [",
   // the squad's nick and "]".
@@ -715,10 +719,11 @@ public:
   // Draws the connection or desynchronisation picture, then runs the
   // server's and then the client's diagnostics.
   void DrawIndicator() override;
-  // Removes a player from the session with the reason code (server).
-  void KickOff(int32_t player, int32_t reason) override {}
-  // Bans a player (server).
-  void Ban(int32_t player) override {}
+  // Removes a player from the session with the reason code: the server's
+  // KickOff; nothing without a server.
+  void KickOff(int32_t player, int32_t reason) override;
+  // Bans a player: the server's Ban; nothing without a server.
+  void Ban(int32_t player) override;
   // Locks or unlocks the session: the server's SetSessionLocked; nothing
   // without a server.
   void LockSession(bool lock) override;
@@ -837,12 +842,15 @@ public:
   void SendMissionFile() override {}
   // The progress of the last incoming file; unchanged without a client.
   void GetLastTransferInfo(int32_t &received, int32_t &total) const override {}
-  // Handles a chat line beginning "#" as a command; false when it is none.
-  bool ProcessChatCommand(const RString &text) override { return false; }
-  // Asks the server to kick the player.
-  void KickPlayer(int32_t player) override {}
-  // Sends the one-byte flag command.
-  void SendCommandFlag(uint8_t value) override {}
+  // Handles a chat line beginning "#" as a command (the client's); false
+  // when it is none, and always without a client.
+  bool ProcessChatCommand(const RString &text) override;
+  // Asks the server to kick the player (network command 3); nothing
+  // without a client.
+  void KickPlayer(int32_t player) override;
+  // Sends network command 16 with the one-byte value (the session lock);
+  // nothing without a client.
+  void SendCommandFlag(uint8_t value) override;
   // Whether the player may pick the mission.
   bool CanSelectMission() const override { return false; }
   // Whether the player may vote for a mission.

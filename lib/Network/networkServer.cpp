@@ -118,6 +118,7 @@ NetworkServer::NetworkServer(NetworkManager *parent, const RString &transportNam
   GStats.ClearMultiplayer();
   _transport.reset(CreateServerSessionTransport(transportName, password, 0, transportParam));
   _nextPlayerUpdate = now + 5000;
+  LoadBanList(UserBanListFile(), _banList);
   if (_transport && SessionFolderNamed()) {
     // Received custom files of an earlier session go; the folders stay.
     ForEachFileRecursive(GetNetworkTmpDir(), "*", [](const FolderItem &item) {
@@ -235,6 +236,16 @@ void NetworkServer::UpdateSessionDescription() {
   }
 }
 
+void NetworkServer::RemoveKickedIdentities() {
+  const int32_t now = Glob().uiTime;
+  for (int i = _identities.Size() - 1; i >= 0; --i) {
+    if (i >= _identities.Size()) continue;
+    const PlayerIdentity &identity = _identities[i];
+    // The bot client is never removed.
+    if (identity.kickInProgress && now >= identity.kickTime && identity.player != 2) RemovePlayer(identity.player);
+  }
+}
+
 void NetworkServer::PublishSessionDescription(bool) {
   UpdateSessionDescription();
   _descriptionTimeLeft = _publishedTimeLeft = GetMinutesLeft();
@@ -307,7 +318,7 @@ void NetworkServer::OnUpdate() {
   }
   VoiceTopologyDiagnostics();
   { PROFILE_SCOPE(nwDS, "network"); }
-  // Kicks are carried out by their own work; nothing is kicked here yet.
+  RemoveKickedIdentities();
   {
     PROFILE_SCOPE(nwSSd, "network");
     SendMessages();

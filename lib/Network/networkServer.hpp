@@ -205,10 +205,37 @@ public:
   // non-guaranteed; otherwise to the owner.
   void RelayStaticAware(int32_t from, const NetworkId &object, NetworkMessage *message, int32_t type);
 
-  // ---- bans ----
+  // ---- kicks and bans ----
   // Reads the ids of the ban file: runs of digits, separated by anything
-  // else; a run too long for 64 bits saturates. A missing file gives none.
+  // else, each id once in the order first found; a run too long for 64
+  // bits saturates at the largest value.
   static AutoArray<int64_t> ParseBanList(const char *data, size_t size);
+  // Empties the list and fills it from the named file; a missing or
+  // unreadable file gives an empty list.
+  static void LoadBanList(const RString &fileName, AutoArray<int64_t> &list);
+  // Writes the list as one decimal id per line, each ended by CR LF,
+  // replacing the file (through a temporary beside it); false when it
+  // could not be written.
+  [[nodiscard]] static bool SaveBanList(const AutoArray<int64_t> &list, const RString &fileName);
+  // "ban.txt" in the current player's user folder.
+  static RString UserBanListFile();
+  // Removes the player: the reason's text (0 kicked, 1 banned, 6 the
+  // anti-cheat service's kick with its text; others none) announced with
+  // the identity's name, the identity's kick armed for 15 s, the records
+  // marked and the transport asked to drop him with the reason's code and
+  // the text. A second kick while one is in progress is logged and
+  // ignored.
+  virtual void KickOff(int32_t player, int32_t reason, const RString &text = RString());
+  // The announced text of a kick of the named player, empty for reasons
+  // without one; the name and the anti-cheat text are put in as they are,
+  // never read as formats.
+  static RString KickOffText(int32_t reason, const RString &name, const RString &text);
+  // The transport's drop code of a kick reason.
+  static int32_t KickOffCode(int32_t reason);
+  // Adds the id of the player's identity to the user folder's ban list,
+  // saves it and asks the transport to drop him (code 3). Nothing without
+  // an identity.
+  void Ban(int32_t player);
   // The log-in id text as a number: its leading digits, saturating at the
   // largest 64-bit value; 0 without digits.
   static int64_t ParsePlayerUid(const char *text);
@@ -260,7 +287,6 @@ public:
   virtual void DeleteObject(const NetworkId &id);
   virtual void ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t newOwner);
   virtual void TransferGroup(const NetworkId &group, const NetworkId &leader);
-  virtual void KickOff(int32_t player, int32_t reason);
   // Reads "ban.txt" of the current folder into the ban file's list.
   virtual void LoadBanList();
   virtual void OnPlayerRole(int32_t from, int32_t type, NetworkMessage *message);
@@ -409,6 +435,8 @@ private:
   void UpdateConnectionLosing();
   void UpdateVoiceTopology();
   void SendToStatePlayers(NetworkSimpleObject &object, int32_t flags, int32_t minimumState = NCSConnected);
+  // Step 8 of the update: identities whose kick time has come are removed.
+  void RemoveKickedIdentities();
   static void ReceiveCallback(int32_t sender, const char *data, int32_t size, NetworkServer *server);
 
   void NoteOperation(const char *name, int32_t a = 0, int32_t b = 0);

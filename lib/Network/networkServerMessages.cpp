@@ -28,7 +28,10 @@
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/sessionTransports.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Ui/itemsPool.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/World/glob.hpp"
 
 namespace {
 constexpr const char *ServerHandlerFile = "Lib/Network/networkServer";
@@ -605,7 +608,9 @@ AutoArray<int64_t> NetworkServer::ParseBanList(const char *data, size_t size) {
       const int digit = data[i] - '0';
       value = value > (INT64_MAX - digit) / 10 ? INT64_MAX : value * 10 + digit;
     }
-    ids.Add(value);
+    bool known = false;
+    for (int k = 0; k < ids.Size() && !known; ++k) known = ids[k] == value;
+    if (!known) ids.Add(value);
   }
   return ids;
 }
@@ -651,14 +656,44 @@ void NetworkServer::HandleLogin(int32_t from, NetworkMessage *message) {
   SendServerTime(from);
 }
 
-void NetworkServer::LoadBanList() {
-  _banListFile.Clear();
+void NetworkServer::LoadBanList(const RString &fileName, AutoArray<int64_t> &list) {
+  list.Clear();
   // A list of ids stays far below this; a larger file is not read.
   constexpr uint64_t BanListLimit = uint64_t(1) << 24;
   std::string text;
-  if (!Platform::ReadWholeFile("ban.txt", text, BanListLimit)) return;
-  _banListFile = ParseBanList(text.data(), text.size());
+  if (fileName.IsEmpty() || !Platform::ReadWholeFile(fileName.Data(), text, BanListLimit)) return;
+  list = ParseBanList(text.data(), text.size());
+}
+
+void NetworkServer::LoadBanList() {
+  LoadBanList(RString("ban.txt"), _banListFile);
   NoteOperation("LoadBanList", _banListFile.Size());
+}
+
+bool NetworkServer::SaveBanList(const AutoArray<int64_t> &list, const RString &fileName) {
+  if (fileName.IsEmpty()) return false;
+  std::string text;
+  for (int i = 0; i < list.Size(); ++i) text += std::to_string(list[i]) + "\r\n";
+  return Platform::WriteFileAtomic(fileName.Data(), text.data(), text.size());
+}
+
+RString NetworkServer::UserBanListFile() {
+  const RString folder = GetUserDirectory();
+  if (folder.IsEmpty()) return RString();
+  return RString((std::string(folder.Data()) + "ban.txt").c_str());
+}
+
+void NetworkServer::Ban(int32_t player) {
+  const PlayerIdentity *identity = FindIdentity(player);
+  if (!identity) return;
+  const int64_t id = ParsePlayerUid(identity->id.Data());
+  bool known = false;
+  for (int i = 0; i < _banList.Size() && !known; ++i) known = _banList[i] == id;
+  if (!known) _banList.Add(id);
+  const RString file = UserBanListFile();
+  if (!SaveBanList(_banList, file))
+    LogDebugLine("Server: Cannot write the ban list %s", file.Data() ? file.Data() : "");
+  if (_transport) _transport->DropPlayer(player, 3, nullptr);
 }
 
 // ---- uploads ----
@@ -974,9 +1009,56 @@ void NetworkServer::TransferGroup(const NetworkId &group, const NetworkId &leade
   NoteOperation("TransferGroup", group.id, leader.id);
 }
 
-void NetworkServer::KickOff(int32_t player, int32_t reason) {
+int32_t NetworkServer::KickOffCode(int32_t reason) {
+  switch (reason) {
+  case 0: return 2;
+  case 1: return 3;
+  case 3: return 4;
+  case 4: return 5;
+  case 5: return 6;
+  case 6: return 8;
+  default: return 9;
+  }
+}
+
+RString NetworkServer::KickOffText(int32_t reason, const RString &name, const RString &text) {
+  switch (reason) {
+  case 0:
+  case 1: {
+    AutoArray<LocalizedString> texts;
+    texts.Add(LocalizedString(RString(reason == 0 ? "STR_MP_KICKED" : "STR_MP_BANNED"),
+                              LocalizedString::StringtableText));
+    texts.Add(LocalizedString(name, LocalizedString::PlainText));
+    return LocalizeFormatted(texts);
+  }
+  case 6:
+    // The service's text and the name are outside data: put in as they
+    // are, never read as formats.
+    return RString(("Player " + ServerText(name) + " kicked off by BattlEye: " + ServerText(text)).c_str());
+  default: return RString();
+  }
+}
+
+void NetworkServer::KickOff(int32_t player, int32_t reason, const RString &text) {
   NoteOperation("KickOff", player, reason);
-  if (NetworkPlayerInfo *info = GetPlayerInfo(player)) info->kicked = true;
+  if (PlayerIdentity *identity = FindServerIdentity(player)) {
+    if (identity->kickInProgress) {
+      LogDebugLine("%s: KickOff in progress, new request ignored", identity->name.Data() ? identity->name.Data() : "");
+      return;
+    }
+    const RString announced = KickOffText(reason, identity->name, text);
+    if (!announced.IsEmpty()) {
+      if (NetworkManager *parent = GetParent())
+        parent->ChatUnit(CCGlobal, nullptr, AutoArray<NetworkObject *>(), announced);
+      GChatList().AddMessage(CCGlobal, nullptr, announced, false, true);
+    }
+    identity->kickInProgress = true;
+    identity->kickTime = Glob().uiTime + 15000;
+  }
+  for (int i = 0; i < _players.Size(); ++i)
+    if (_players[i].dpid == player) _players[i].kicked = true;
+  if (_transport) _transport->DropPlayer(player, KickOffCode(reason), text.IsEmpty() ? nullptr : text.Data());
+  PublishSessionDescription();
 }
 
 void NetworkServer::OnPlayerRole(int32_t from, int32_t type, NetworkMessage *) { NoteOperation("OnPlayerRole", from, type); }

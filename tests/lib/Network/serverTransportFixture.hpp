@@ -85,7 +85,7 @@ public:
     Note("describe " + std::to_string(state));
   }
   int32_t DropPlayer(int32_t player, int32_t code, const char *text) override {
-    Note("drop " + std::to_string(player) + " " + std::to_string(code) + (text ? " text" : ""));
+    Note("drop " + std::to_string(player) + " " + std::to_string(code) + (text ? " " + std::string(text) : ""));
     return 0;
   }
   bool GetPlayerAddress(int32_t, SessionSocketAddress &) const override { return false; }

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/sessionTransports.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace clienttest {
 
@@ -299,5 +301,29 @@ inline int ReceiveServerFormats(NetworkClientEndpoint &client) {
   Feeder feeder(client.GetServerFormats());
   return SendFormatsToPlayer(feeder, client.GetPlayer(), 0);
 }
+
+// The user configuration a client's connect reads (a file of the scope's
+// own with the text) and the player name; both put back at the end.
+class ClientConfigScope {
+public:
+  ClientConfigScope(const std::string &text, const char *player)
+      : _previousConfig(GameConfigFileName), _previousName(GPlayerName) {
+    _path = _folder.Write("Quillomere.cfg", text);
+    GameConfigFileName = _path.c_str();
+    GPlayerName = player;
+  }
+  ~ClientConfigScope() {
+    GPlayerName = _previousName;
+    GameConfigFileName = _previousConfig;
+  }
+  ClientConfigScope(const ClientConfigScope &) = delete;
+  ClientConfigScope &operator=(const ClientConfigScope &) = delete;
+
+private:
+  testsupport::TempDir _folder;
+  std::string _path;
+  const char *_previousConfig;
+  RString _previousName;
+};
 
 } // namespace clienttest
