@@ -95,41 +95,21 @@ std::span<const OptionListItem> AudioListItems() { return AudioListTable; }
 std::span<const OptionSliderItem> AudioSliderItems() { return AudioSliderTable; }
 
 DisplayOptionsAudio::DisplayOptionsAudio(Display *parent, bool enableSimulation)
-    : _items(*this, AudioListTable, AudioSliderTable, {}) {
+    : OptionsDisplay(AudioListTable, AudioSliderTable, {}, enableSimulation) {
   (void)parent;
-  SetEnableSimulation(GetEnableSimulation() && enableSimulation);
-  LoadDisplayResource("RscDisplayOptionsAudio");
-  _items.SetUpControls();
-  for (const OptionSliderItem &slider : AudioSliderTable) RefreshSliderText(*this, slider);
-  _items.SaveAll();
-}
-
-void DisplayOptionsAudio::OnChildDestroyed(int32_t idd, int32_t exitCode) {
-  Display::OnChildDestroyed(idd, exitCode);
-  if (idd == OptionsRestartIDD && GetExitCode() < 0) Exit(1);
+  LoadOptions("RscDisplayOptionsAudio");
 }
 
 void DisplayOptionsAudio::OnSliderPosChanged(IControl *control, float position) {
   if (control && GetSliderContainer(control)) (void)_items.OnSliderPosChanged(control->GetIDC(), position);
 }
 
-void DisplayOptionsAudio::OnButtonClicked(int32_t idc) {
-  switch (idc) {
-  case 1:
-    if (GSoundSystem) GSoundSystem->EndVolumeChanges();
-    CheckRestart();
-    if (GetExitCode() < 0) Exit(1);
-    break;
-  case 2:
-    OnCancel();
-    break;
-  case IDCDefault:
-    OnDefault();
-    break;
-  default:
-    Display::OnButtonClicked(idc);
-    break;
-  }
+void DisplayOptionsAudio::OnButtonClicked(int32_t idc) { RouteButton(idc, IDCDefault); }
+
+void DisplayOptionsAudio::OnOK() {
+  if (GSoundSystem) GSoundSystem->EndVolumeChanges();
+  CheckRestart();
+  if (GetExitCode() < 0) Exit(1);
 }
 
 void DisplayOptionsAudio::OnCancel() {
@@ -160,7 +140,7 @@ void DisplayOptionsAudio::CheckRestart() {
   if (!GSoundSystem) return;
   const bool needB = AudioSwitchNeedsRestart(_items, AudioIdc::SwitchB, GSoundSystem->CanChangeSwitchBLive());
   const bool needA = AudioSwitchNeedsRestart(_items, AudioIdc::SwitchA, GSoundSystem->CanChangeSwitchALive());
-  if (needA || needB) CreateMsgBox(1, LocalizeStringByName("STR_MSG_RESTART_NEEDED"), OptionsRestartIDD, false);
+  if (needA || needB) ShowRestartNeeded();
 }
 
 Ref<Display> CreateDisplayOptionsAudio(Display *parent, bool enableSimulation) {

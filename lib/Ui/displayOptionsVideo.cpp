@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "El/ParamFile/paramFile.hpp"
-#include "El/Stringtable/stringtable.hpp"
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/optionsDisplays.hpp"
@@ -38,20 +37,11 @@ bool VideoProfileReadable() {
 } // namespace
 
 DisplayOptionsVideo::DisplayOptionsVideo(Display *parent, bool enableSimulation)
-    : _items(*this, VideoListItems(), VideoSliderItems(), VideoToggleItems()) {
+    : OptionsDisplay(VideoListItems(), VideoSliderItems(), VideoToggleItems(), enableSimulation) {
   (void)parent;
-  SetEnableSimulation(GetEnableSimulation() && enableSimulation);
-  LoadDisplayResource("RscDisplayOptionsVideo");
-  _items.SetUpControls();
-  for (const OptionSliderItem &slider : VideoSliderItems()) RefreshSliderText(*this, slider);
-  _items.SaveAll();
+  LoadOptions("RscDisplayOptionsVideo");
   if (GEngine) _aspectAtOpen = GEngine->GetViewSettings();
   _scaleAtOpen = VideoScaleAtOpen(IGUIScale);
-}
-
-void DisplayOptionsVideo::OnChildDestroyed(int32_t idd, int32_t exitCode) {
-  Display::OnChildDestroyed(idd, exitCode);
-  if (idd == OptionsRestartIDD && GetExitCode() < 0) Exit(1);
 }
 
 void DisplayOptionsVideo::RefillList(int32_t idc, bool silent) {
@@ -131,20 +121,7 @@ void DisplayOptionsVideo::OnSliderPosChanged(IControl *control, float position) 
 void DisplayOptionsVideo::OnButtonClicked(int32_t idc) {
   if (idc == VideoIdc::WBuffer)
     if (IControl *control = GetCtrl(idc); control && GetTextContainer(control)) (void)_items.OnButtonClicked(idc);
-  switch (idc) {
-  case 1:
-    OnOK();
-    break;
-  case 2:
-    OnCancel();
-    break;
-  case IDCDefault:
-    OnDefault();
-    break;
-  default:
-    Display::OnButtonClicked(idc);
-    break;
-  }
+  RouteButton(idc, IDCDefault);
   RefillList(VideoIdc::OverallQuality, true);
 }
 
@@ -170,7 +147,7 @@ void DisplayOptionsVideo::OnOK() {
   const EngineViewSettings now = GEngine ? GEngine->GetViewSettings() : EngineViewSettings();
   if (std::fabs(_scaleAtOpen - IGUIScale) > 0.001f || now.fovLeft != _aspectAtOpen.fovLeft ||
       now.fovTop != _aspectAtOpen.fovTop)
-    CreateMsgBox(1, LocalizeStringByName("STR_MSG_RESTART_NEEDED"), OptionsRestartIDD, false);
+    ShowRestartNeeded();
   if (GetExitCode() < 0) Exit(1);
 }
 

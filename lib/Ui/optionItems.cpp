@@ -173,6 +173,10 @@ void OptionItems::SetUpControls() {
     if (_screen.GetCtrl(item.idc)) InitToggle(_screen, item);
 }
 
+void OptionItems::RefreshSliderTexts() {
+  for (const OptionSliderItem &item : _sliders) RefreshSliderText(_screen, item);
+}
+
 void OptionItems::SaveValue(int32_t idc) {
   if (const OptionListItem *list = FindList(idc)) _keptLists[list - _lists.data()] = list->get();
   if (const OptionSliderItem *slider = FindSlider(idc))

@@ -122,6 +122,8 @@ public:
   // first, then sliders and toggles, each in table order: a screen calls it
   // once its resource is loaded and its controls can be found by idc.
   void SetUpControls();
+  // Every slider's text control shows its value.
+  void RefreshSliderTexts();
 
   // Kept value := the current one (for a converted slider its position);
   // the kept value written back; the default written (items without one

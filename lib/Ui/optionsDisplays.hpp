@@ -15,10 +15,36 @@
 // The restart message box of the option screens.
 inline constexpr int32_t OptionsRestartIDD = 246;
 
+// What both screens share: their items with the kept values, the routing
+// of OK (1), Cancel (2) and Default, and the restart box.
+class OptionsDisplay : public Display {
+public:
+  // The restart box's closing ends the screen with 1 (when no code is set).
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+
+  const OptionItems &Items() const { return _items; }
+
+protected:
+  OptionsDisplay(std::span<const OptionListItem> lists, std::span<const OptionSliderItem> sliders,
+                 std::span<const OptionToggleItem> toggles, bool enableSimulation);
+  // Loads the resource class, sets up the items' controls, shows the
+  // sliders' texts and keeps every item's value.
+  void LoadOptions(const char *resource);
+  // 1, 2 and the Default idc go to their handlers, any other idc to the
+  // display's default handling.
+  void RouteButton(int32_t idc, int32_t defaultIdc);
+  void ShowRestartNeeded();
+  virtual void OnOK() = 0;
+  virtual void OnCancel() = 0;
+  virtual void OnDefault() = 0;
+
+  OptionItems _items;
+};
+
 // "RscDisplayOptionsVideo": the engine's and the scene's video settings
 // (the items of videoSettings.hpp). OK stores the engine's settings in the
 // player's profile; the scene stores its own.
-class DisplayOptionsVideo : public Display {
+class DisplayOptionsVideo : public OptionsDisplay {
 public:
   static constexpr int32_t IDCDefault = 129;
 
@@ -26,7 +52,6 @@ public:
   // set and the resource's "enableSimulation" allows it.
   DisplayOptionsVideo(Display *parent, bool enableSimulation);
 
-  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
   void OnButtonClicked(int32_t idc) override;
   void OnLBSelChanged(IControl *control, int32_t row) override;
   void OnSliderPosChanged(IControl *control, float position) override;
@@ -38,7 +63,6 @@ public:
   // again.
   void RefreshAll();
 
-  const OptionItems &Items() const { return _items; }
   const EngineViewSettings &AspectAtOpen() const { return _aspectAtOpen; }
   float ScaleAtOpen() const { return _scaleAtOpen; }
 
@@ -51,13 +75,12 @@ private:
   // Selects the interface scale row of the screen height (with its event)
   // when the list offers all four scales.
   void SelectScaleForHeight();
-  void OnOK();
-  void OnCancel();
-  void OnDefault();
+  void OnOK() override;
+  void OnCancel() override;
+  void OnDefault() override;
 
   EngineViewSettings _aspectAtOpen;
   float _scaleAtOpen = 0.85f;
-  OptionItems _items;
 };
 
 // "RscDisplayOptionsAudio": the sound system's three volumes (sliders 102,
@@ -65,13 +88,12 @@ private:
 // and the single-voice option (list 110). The lists apply no selection:
 // only Default and Cancel change the switches and the option. Without a
 // sound system only the single-voice option changes.
-class DisplayOptionsAudio : public Display {
+class DisplayOptionsAudio : public OptionsDisplay {
 public:
   static constexpr int32_t IDCDefault = 111;
 
   DisplayOptionsAudio(Display *parent, bool enableSimulation);
 
-  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
   void OnButtonClicked(int32_t idc) override;
   void OnSliderPosChanged(IControl *control, float position) override;
 
@@ -79,13 +101,10 @@ public:
   // from its state at opening (only with a sound system).
   void CheckRestart();
 
-  const OptionItems &Items() const { return _items; }
-
 private:
-  void OnCancel();
-  void OnDefault();
-
-  OptionItems _items;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnDefault() override;
 };
 
 // The items of the audio screen.
