@@ -139,6 +139,9 @@ TEST_F(OptionsDisplaysTest, VideoOpensShowingTheSettingsWithoutApplyingAny) {
   EXPECT_NEAR(screen.Items().KeptPosition(104), std::log(1234.0f), 1e-5);
   EXPECT_NEAR(screen.Items().KeptPosition(110), GammaToPosition(1.32f), 1e-6);
   EXPECT_FLOAT_EQ(screen.ScaleAtOpen(), 0.85f);
+  EXPECT_TRUE(screen.GetEnableSimulation());
+  EXPECT_FALSE(CreateDisplayOptionsVideo(nullptr, false)->GetEnableSimulation());
+  EXPECT_FALSE(CreateDisplayOptionsAudio(nullptr, false)->GetEnableSimulation());
 }
 
 TEST_F(OptionsDisplaysTest, ChoosingADisplayModeFollowsWithRatesScaleAndInterfaceArea) {
