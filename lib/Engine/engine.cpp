@@ -20,10 +20,10 @@ float IGUIScale = 0.85f;
 
 int DefaultInterfaceScaleLevel(int32_t height) { return height < 768 ? 3 : height < 1024 ? 2 : height < 1050 ? 1 : 0; }
 
-namespace {
-
 // The monitor's aspect ratio, cached once read (unknown while 0.1 or less).
 float MonitorAspect = 0.0f;
+
+namespace {
 
 uint32_t EngineClockMs() { return Platform::TickCount(); }
 

@@ -216,6 +216,9 @@ extern float IGUIScale;
 // 1050, else 0.
 inline constexpr float InterfaceScaleLevels[4] = {0.55f, 0.7f, 0.85f, 1.0f};
 int DefaultInterfaceScaleLevel(int32_t height);
+// The desktop's width / height, which the engine notes when it computes its
+// default aspect in fullscreen mode; 0 until then.
+extern float MonitorAspect;
 
 // The game time in milliseconds: 0 until a world advances it.
 int32_t GameTimeMs();

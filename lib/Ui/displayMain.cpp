@@ -29,6 +29,7 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/optionsDisplays.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
@@ -333,10 +334,10 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(new MenuChildDisplay("RscDisplaySingleplayer", false));
     break;
   case 301:
-    SetChild(new MenuChildDisplay("RscDisplayOptionsVideo", true));
+    SetChild(CreateDisplayOptionsVideo(this, true));
     break;
   case 302:
-    SetChild(new MenuChildDisplay("RscDisplayOptionsAudio", true));
+    SetChild(CreateDisplayOptionsAudio(this, true));
     break;
   case 303:
     SetChild(new MenuChildDisplay("RscDisplayConfigure", true));

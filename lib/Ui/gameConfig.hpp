@@ -83,6 +83,8 @@ public:
   int32_t diffDefault = 0;
   int32_t bloodLevel = 1;
   float headBob = 1;
+  // Whether a voice's words come from its single-voice directory.
+  bool singleVoice = false;
   // The player's factors of the world's two aiming limits.
   float aimHeadingLimitFactor = 1;
   float aimElevationLimitFactor = 1;

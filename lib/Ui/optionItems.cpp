@@ -164,6 +164,19 @@ bool OptionItems::OnButtonClicked(int32_t idc) {
   return toggle != nullptr;
 }
 
+void OptionItems::SetUpControls() {
+  for (const OptionListItem &item : _lists)
+    if (_screen.GetCtrl(item.idc)) FillList(_screen, item, true);
+  for (const OptionSliderItem &item : _sliders)
+    if (_screen.GetCtrl(item.idc)) InitSlider(_screen, item);
+  for (const OptionToggleItem &item : _toggles)
+    if (_screen.GetCtrl(item.idc)) InitToggle(_screen, item);
+}
+
+void OptionItems::RefreshSliderTexts() {
+  for (const OptionSliderItem &item : _sliders) RefreshSliderText(_screen, item);
+}
+
 void OptionItems::SaveValue(int32_t idc) {
   if (const OptionListItem *list = FindList(idc)) _keptLists[list - _lists.data()] = list->get();
   if (const OptionSliderItem *slider = FindSlider(idc))

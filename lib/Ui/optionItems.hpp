@@ -118,6 +118,12 @@ public:
   bool OnLBSelChanged(int32_t idc, int row);
   bool OnSliderPosChanged(int32_t idc, float position);
   bool OnButtonClicked(int32_t idc);
+  // OnCreateCtrl for every item whose control the screen holds, lists
+  // first, then sliders and toggles, each in table order: a screen calls it
+  // once its resource is loaded and its controls can be found by idc.
+  void SetUpControls();
+  // Every slider's text control shows its value.
+  void RefreshSliderTexts();
 
   // Kept value := the current one (for a converted slider its position);
   // the kept value written back; the default written (items without one

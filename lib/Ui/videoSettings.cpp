@@ -433,10 +433,12 @@ int32_t GetOverallQualityLevel() {
   return std::clamp(std::max(scene, engine) >> 8, 0, 4);
 }
 
-void ApplyOverallQualityLevel(int32_t level) {
-  if (VideoHasScene()) GScene->SetQualityPreset(level * 256);
-  if (GEngine) GEngine->ApplyOverallQuality(level * 256);
+void ApplyOverallQualityPreset(int32_t quality) {
+  if (VideoHasScene()) GScene->SetQualityPreset(quality);
+  if (GEngine) GEngine->ApplyOverallQuality(quality);
 }
+
+void ApplyOverallQualityLevel(int32_t level) { ApplyOverallQualityPreset(level * 256); }
 
 EngineViewSettings BuildAspect(float ratio, bool tripleHead) {
   EngineViewSettings r;

@@ -61,7 +61,9 @@ float PositionToGamma(float position);
 // ---- overall quality ----
 // max(scene, engine) >> 8, within 0 .. 4.
 int32_t GetOverallQualityLevel();
-// The scene's preset of level k, then the engine's (k * 256 each).
+// The scene's preset of the quality (0 .. 1024), then the engine's.
+void ApplyOverallQualityPreset(int32_t quality);
+// The preset of level k (quality k * 256).
 void ApplyOverallQualityLevel(int32_t level);
 
 // ---- aspect ----

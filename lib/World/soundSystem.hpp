@@ -216,6 +216,35 @@ public:
   virtual Ref<SubmixVoice> CreateSubmixVoice(float p0, float p1, float p2, float p3, float p4, float p5) {
     return Ref<SubmixVoice>();
   }
+
+  // ---- the audio settings of the option screens ----
+  // The music (CD), effects (wave) and speech volumes, 0 .. 10, with their
+  // defaults; a back end without them answers 0 and keeps nothing.
+  virtual float GetCDVolume() const { return 0; }
+  virtual void SetCDVolume(float volume) {}
+  virtual float GetDefaultCDVolume() const { return 0; }
+  virtual float GetWaveVolume() const { return 0; }
+  virtual void SetWaveVolume(float volume) {}
+  virtual float GetDefaultWaveVolume() const { return 0; }
+  virtual float GetSpeechVolume() const { return 0; }
+  virtual void SetSpeechVolume(float volume) {}
+  virtual float GetDefaultSpeechVolume() const { return 0; }
+  // Called after each volume write, and when an audio settings screen
+  // closes by OK or Cancel.
+  virtual void AfterVolumeChange() {}
+  virtual void EndVolumeChanges() {}
+  // Two on/off features of the back end: their state, the write (answers
+  // whether the back end took it), the default and whether a change takes
+  // effect without a restart. Off and refused without a back end that has
+  // them.
+  virtual bool GetSwitchA() const { return false; }
+  virtual bool SetSwitchA(bool on) { return false; }
+  virtual bool GetDefaultSwitchA() const { return false; }
+  virtual bool CanChangeSwitchALive() const { return true; }
+  virtual bool GetSwitchB() const { return false; }
+  virtual bool SetSwitchB(bool on) { return false; }
+  virtual bool GetDefaultSwitchB() const { return false; }
+  virtual bool CanChangeSwitchBLive() const { return true; }
 };
 
 // The audio back end; null where there is none.

@@ -18,6 +18,7 @@
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/optionsDisplays.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/singleMission.hpp"
@@ -156,8 +157,8 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
     bool flag;
   } cases[] = {{102, "RscDisplayOptions", 3, true},     {104, "RscDisplayCustomArcade", 200, false},
                {107, "RscDisplayCredits", 150, false},  {109, "RscDisplayLogin", 31, false},
-               {138, "RscDisplaySingleplayer", 47, false}, {301, "RscDisplayOptionsVideo", 5, true},
-               {302, "RscDisplayOptionsAudio", 6, true}, {303, "RscDisplayConfigure", 4, true},
+               {138, "RscDisplaySingleplayer", 47, false}, {301, nullptr, 5, true},
+               {302, nullptr, 6, true}, {303, "RscDisplayConfigure", 4, true},
                {307, "RscDisplayGameOptions", 151, true}, {105, nullptr, 8, false}};
   Menu();
   for (const Case &c : cases) {
@@ -171,6 +172,8 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
       EXPECT_EQ(Str(child->GetResource()), c.resource);
       EXPECT_EQ(child->GetFlag(), c.flag);
     }
+    if (c.idc == 301) EXPECT_NE(dynamic_cast<DisplayOptionsVideo *>(Child()), nullptr);
+    if (c.idc == 302) EXPECT_NE(dynamic_cast<DisplayOptionsAudio *>(Child()), nullptr);
     menu->OnChildDestroyed(Child()->GetIDD(), 2);
   }
   menu->OnButtonClicked(117);

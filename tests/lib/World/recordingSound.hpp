@@ -255,6 +255,41 @@ public:
                              [](const Ref<RecordingWave> &wave) { return wave->RefCounter() > 1; }));
   }
 
+  // ---- the audio settings: stored, every write and notice recorded in
+  // settingCalls in order ----
+  float GetCDVolume() const override { return cdVolume; }
+  void SetCDVolume(float v) override { Setting("SetCDVolume", {v}), cdVolume = v; }
+  float GetDefaultCDVolume() const override { return defaultCDVolume; }
+  float GetWaveVolume() const override { return waveVolume; }
+  void SetWaveVolume(float v) override { Setting("SetWaveVolume", {v}), waveVolume = v; }
+  float GetDefaultWaveVolume() const override { return defaultWaveVolume; }
+  float GetSpeechVolume() const override { return speechVolume; }
+  void SetSpeechVolume(float v) override { Setting("SetSpeechVolume", {v}), speechVolume = v; }
+  float GetDefaultSpeechVolume() const override { return defaultSpeechVolume; }
+  void AfterVolumeChange() override { Setting("AfterVolumeChange"); }
+  void EndVolumeChanges() override { Setting("EndVolumeChanges"); }
+  // A write of on is refused (and changes nothing) while refuseSwitch is
+  // set; any other write is taken.
+  bool GetSwitchA() const override { return switchA; }
+  bool SetSwitchA(bool on) override { return SetSwitch("SetSwitchA", switchA, refuseSwitchA, on); }
+  bool GetDefaultSwitchA() const override { return defaultSwitchA; }
+  bool CanChangeSwitchALive() const override { return liveSwitchA; }
+  bool GetSwitchB() const override { return switchB; }
+  bool SetSwitchB(bool on) override { return SetSwitch("SetSwitchB", switchB, refuseSwitchB, on); }
+  bool GetDefaultSwitchB() const override { return defaultSwitchB; }
+  bool CanChangeSwitchBLive() const override { return liveSwitchB; }
+  float cdVolume = 5, waveVolume = 5, speechVolume = 5;
+  float defaultCDVolume = 7, defaultWaveVolume = 8, defaultSpeechVolume = 9;
+  bool switchA = false, switchB = false, defaultSwitchA = false, defaultSwitchB = false;
+  bool refuseSwitchA = false, refuseSwitchB = false, liveSwitchA = true, liveSwitchB = true;
+  std::vector<RecordedCall> settingCalls;
+  // The operation names of settingCalls, in order.
+  std::vector<std::string> SettingOps() const {
+    std::vector<std::string> ops;
+    for (const RecordedCall &call : settingCalls) ops.push_back(call.op);
+    return ops;
+  }
+
   float duration = 1, estimate = 1;
   bool makesStreams = true;
   // Whether the waves made are ready to start.
@@ -270,6 +305,15 @@ public:
   std::vector<QFBank *> flushedBanks;
   std::vector<Ref<RecordingWave>> created;
   std::vector<Ref<RecordingSubmixVoice>> voices;
+
+private:
+  void Setting(const char *op, std::vector<float> args = {}) { settingCalls.push_back({op, std::move(args)}); }
+  bool SetSwitch(const char *op, bool &state, bool refuse, bool on) {
+    Setting(op, {on ? 1.0f : 0.0f});
+    if (refuse && on) return false;
+    state = on;
+    return true;
+  }
 };
 
 // The recording back end as GSoundSystem while it lives.
