@@ -86,6 +86,11 @@ TEST_F(GetReadyTest, OpeningSetsBriefingShownAndBothReadTheHostsColours) {
     EXPECT_EQ(display->GetReadyColor(2).Value(), 0xFF00FF00u);
     EXPECT_EQ(Text(*display, 121), "");
     EXPECT_FALSE(display->IsInGame());
+    // Without a map control the map queries answer nothing.
+    Vector3P at;
+    EXPECT_EQ(display->GetMapObjectUnderCursor(), nullptr);
+    EXPECT_FALSE(display->GetMapCursorPosition(at));
+    EXPECT_EQ(display->GetMapLinkedObject(), nullptr);
   }
   EXPECT_EQ(host->GetIDD(), 60);
   EXPECT_EQ(client->GetIDD(), 61);
