@@ -38,12 +38,6 @@ void ShowPlayersCtrl(const Display &display, int32_t idc, bool show) {
   if (IControl *control = display.GetCtrl(idc)) control->ShowCtrl(show);
 }
 
-// The colour of the "MPTable" entry; opaque white without one.
-PackedColor PlayersTableColor(const ParamEntry *table, const char *name) {
-  ParamEntryPtr entry = table ? table->FindEntry(name) : ParamEntryPtr();
-  return entry && entry->IsArray() ? GetPackedColor(*entry) : PackedColor(0xFFFFFFFFu);
-}
-
 // The blink factor of a speaking row at the UI time: 1 at the start of each
 // period, 0 in its middle.
 float PlayersBlinkFactor(int32_t uiTime) {
@@ -97,11 +91,11 @@ DisplayMPPlayers::DisplayMPPlayers(bool load) {
   ParamEntryPtr ui = Pars().FindEntry("CfgInGameUI");
   ParamEntryPtr table = ui && ui->IsClass() ? ui->FindEntry("MPTable") : ParamEntryPtr();
   const ParamEntry *cls = table && table->IsClass() ? table.GetPointer() : nullptr;
-  _color = PlayersTableColor(cls, "color");
-  _colorWest = PlayersTableColor(cls, "colorWest");
-  _colorEast = PlayersTableColor(cls, "colorEast");
-  _colorCiv = PlayersTableColor(cls, "colorCiv");
-  _colorRes = PlayersTableColor(cls, "colorRes");
+  _color = GetPackedColor(cls, "color");
+  _colorWest = GetPackedColor(cls, "colorWest");
+  _colorEast = GetPackedColor(cls, "colorEast");
+  _colorCiv = GetPackedColor(cls, "colorCiv");
+  _colorRes = GetPackedColor(cls, "colorRes");
   if (load) {
     LoadDisplayResource(Resource);
     UpdatePlayers();

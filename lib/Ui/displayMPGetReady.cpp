@@ -1,4 +1,4 @@
-#include "lib/Ui/getReadyDisplays.hpp"
+#include "lib/Ui/displayMPGetReady.hpp"
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -15,11 +15,6 @@ namespace {
 constexpr int32_t GetReadyBriefingShown = 9, GetReadyBriefingRead = 10, GetReadyMissionAsked = 5;
 constexpr int32_t GetReadyServerBriefing = 6, GetReadyServerPlaying = 7;
 constexpr int32_t GetReadyClientLobbyIDD = DisplayGetReady::LobbyConfirmIDD;
-
-PackedColor GetReadyColorOf(const ParamEntry *cls, const char *name) {
-  ParamEntryPtr entry = cls ? cls->FindEntry(name) : ParamEntryPtr();
-  return entry && entry->IsArray() ? GetPackedColor(*entry) : PackedColor(0xFFFFFFFFu);
-}
 
 } // namespace
 
@@ -68,9 +63,9 @@ DisplayMPGetReady::DisplayMPGetReady(const char *resource) : DisplayGetReady(res
   NetworkManager::GetInstance().SetClientState(GetReadyBriefingShown);
   ParamEntryPtr cls = Pars().FindEntry(ColorsResource);
   const ParamEntry *colors = cls && cls->IsClass() ? cls.GetPointer() : nullptr;
-  _readyColors[0] = GetReadyColorOf(colors, "color0");
-  _readyColors[1] = GetReadyColorOf(colors, "color1");
-  _readyColors[2] = GetReadyColorOf(colors, "color2");
+  _readyColors[0] = GetPackedColor(colors, "color0");
+  _readyColors[1] = GetPackedColor(colors, "color1");
+  _readyColors[2] = GetPackedColor(colors, "color2");
   if (ITextContainer *text = GetTextContainer(GetCtrl(IdcPlayerCount))) text->SetText(RString(""));
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/Ui/getReadyDisplays.hpp"
+#include "lib/Ui/displayMPGetReady.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "tests/lib/Ui/playersNetworkFixture.hpp"
 
