@@ -102,6 +102,11 @@ PackedColor GetPackedColor(const ParamEntry &array) {
   return color;
 }
 
+PackedColor GetPackedColor(const ParamEntry *cls, const char *name) {
+  ParamEntryPtr entry = cls ? cls->FindEntry(name) : ParamEntryPtr();
+  return entry && entry->IsArray() ? GetPackedColor(*entry) : PackedColor(0xFFFFFFFFu);
+}
+
 bool GetVector(Vector3P &vector, const ParamEntry &array) {
   if (array.GetSize() != 3) {
     vector = Vector3P(0, 0, 0);

@@ -23,6 +23,9 @@ void CollectEntriesWithBases(const ParamEntry &cls, AutoArray<ParamEntryPtr> &ou
 // All bits set (opaque white) unless the array holds 3 or 4 items.
 PackedColor GetPackedColor(const ParamEntry &array);
 bool TryGetPackedColor(PackedColor &color, const ParamEntry &array);
+// The colour of the class's array entry of the name; opaque white without
+// a class or such an entry.
+PackedColor GetPackedColor(const ParamEntry *cls, const char *name);
 // False and (1, 1, 1, 1) unless the array holds 3 (alpha 1) or 4 items.
 bool GetColor(Color &color, const ParamEntry &array);
 bool GetColor(Color &color, const IParamArrayValue &item);

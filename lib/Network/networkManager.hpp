@@ -255,6 +255,9 @@ public:
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   };
   virtual RealTime GetMissionStartTime() const { return RealTime(); }
+  // The application time (GetAppTimeMs) at which the running mission
+  // started; 0 while none did (always without a client).
+  virtual int32_t GetMissionStartAppTime() const { return 0; }
   int32_t GetEstimatedEndServerTime() const override;
   // The estimated end of the mission (game time in ms), passed on to the
   // session; NoEstimatedEnd when there is none.

@@ -1,6 +1,7 @@
 // The map display: the main map with its radio buttons, texts and 3D
 // objects, edge scrolling, the map cursor, the shown options and the
 // objects' state in the user's profile; and the radio channel command.
+#include <algorithm>
 #include <cmath>
 
 #include "El/Stringtable/stringtable.hpp"
@@ -12,6 +13,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/weaponType.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/animatedMapObjects.hpp"
@@ -379,6 +381,30 @@ namespace {
 constexpr int32_t DisplayMapAcceptKey = 0x50000;
 constexpr int32_t DisplayMapSpace = 57, DisplayMapUp = 200, DisplayMapDown = 208;
 } // namespace
+
+// ---- the map queries ----
+
+Object *DisplayMap::GetMapObjectUnderCursor() const {
+  const CStaticMap *map = GetMapControl();
+  return map ? map->GetObjectUnderCursor() : nullptr;
+}
+
+bool DisplayMap::GetMapCursorPosition(Vector3P &position) const {
+  const CStaticMap *map = GetMapControl();
+  if (!map) return false;
+  const Input &input = GInput();
+  const auto &at = map->GetPosition();
+  const float x = std::min(std::max((input.cursorX + 1) * 0.5f, at.x), at.x + at.w);
+  const float y = std::min(std::max((input.cursorY + 1) * 0.5f, at.y), at.y + at.h);
+  position = map->ScreenToWorld(Point2DFloat{x, y});
+  position[1] = GLandscape ? GLandscape->SurfaceYAboveWater(position.X(), position.Z()) : 0.0f;
+  return true;
+}
+
+Object *DisplayMap::GetMapLinkedObject() const {
+  const CStaticMap *map = GetMapControl();
+  return map ? map->GetLinkedObject() : nullptr;
+}
 
 bool DisplayMap::OnKeyDown(int32_t key) {
   if (key == DisplayMapAcceptKey && PanelHidden() && _briefingText && _briefing) return _briefing->OnKeyDown(key), true;

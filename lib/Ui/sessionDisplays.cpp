@@ -8,6 +8,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkUtilities.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiControls.hpp"
@@ -258,8 +259,6 @@ int32_t DisplayHostSettings::GetPort() const {
   const int32_t port = SessionDisplayNumber(*this, IdcPort);
   return port > 0 ? port : NetworkDefaultPort;
 }
-
-DisplayMPPlayers::DisplayMPPlayers() { LoadDisplayResource(Resource); }
 
 DisplayDedicatedServer::DisplayDedicatedServer() {
   LoadDisplayResource(Resource);

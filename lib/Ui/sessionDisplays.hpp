@@ -3,8 +3,8 @@
 // connection needs: the multiplayer type choice, the remote host's address
 // and port, the search port and a session's password, the host settings,
 // the dedicated server's screen and settings; and the least forms of the
-// displays they open (the matchmaking menu, the local-network browser and
-// the players display), which record what they were opened with.
+// displays they open (the matchmaking menu and the local-network browser),
+// which record what they were opened with.
 #include <cstdint>
 
 #include "Es/Strings/rString.hpp"
@@ -102,14 +102,6 @@ public:
 
 private:
   bool _isLAN = true;
-};
-
-// The players display ("RscDisplayMPPlayers"), least form: the display of
-// its resource, opened as a child.
-class DisplayMPPlayers : public Display {
-public:
-  static constexpr const char *Resource = "RscDisplayMPPlayers";
-  DisplayMPPlayers();
 };
 
 // The screen a dedicated server shows while it runs

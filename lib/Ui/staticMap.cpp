@@ -325,6 +325,8 @@ Object *CStaticMap::GetObjectUnderCursor() const {
   }
 }
 
+void CStaticMap::SetLinkedObject(Object *object) { _linkedObject = SoftLink<Object>(object); }
+
 PackedColor CStaticMap::ModulateInactive(PackedColor color) const {
   const uint32_t a = color.Value(), b = _colorInactive.Value();
   uint32_t out = 0;

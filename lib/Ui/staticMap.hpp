@@ -266,6 +266,10 @@ public:
   // The object of the sign under the cursor: the unit's person or the
   // object of an object sign; null for other signs.
   Object *GetObjectUnderCursor() const;
+  // The object the map is linked to (the one it follows or points at);
+  // null for none or once it is gone.
+  Object *GetLinkedObject() const { return _linkedObject.GetLink(); }
+  void SetLinkedObject(Object *object);
   // The colour multiplied channel by channel with "colorInactive".
   PackedColor ModulateInactive(PackedColor color) const;
 
@@ -531,6 +535,7 @@ protected:
   Vector3P _dragPos{0, 0, 0};
   bool _draggingWaypoint = false, _selecting = false;
   MouseOver _infoMove, _infoClick, _infoClickCandidate;
+  SoftLink<Object> _linkedObject;
   bool _miniMap = false;
 
   int32_t _key = 0, _keyDownTime = 0, _lastKeyTime = 0;

@@ -104,6 +104,16 @@ public:
   virtual int32_t UnusedQueryA() const { return 0; }
   virtual int32_t UnusedQueryB() const { return 0; }
   virtual bool UnusedTestWithArgument(int32_t) const { return false; }
+
+  // ---- the map a display shows (the map displays answer these) ----
+  // The object under the map's cursor: the unit's person, or the object of
+  // an object sign; null without a map.
+  virtual Object *GetMapObjectUnderCursor() const { return nullptr; }
+  // The world point under the mouse cursor (clamped into the map control),
+  // y the surface height above water there; false without a map.
+  virtual bool GetMapCursorPosition(Vector3P &position) const { return false; }
+  // The object of the map control's soft link; null without a map.
+  virtual Object *GetMapLinkedObject() const { return nullptr; }
 };
 
 // The displays that take the user now (dialogs count themselves while they
@@ -1041,6 +1051,10 @@ public:
   void AddUserMarker(const DisplayInsertMarker &dialog);
   // False here: the briefing family; the in-game map answers true.
   virtual bool IsInGame() const { return false; }
+  // The map queries over the map control.
+  Object *GetMapObjectUnderCursor() const override;
+  bool GetMapCursorPosition(Vector3P &position) const override;
+  Object *GetMapLinkedObject() const override;
   // Shows the document's section of the name and selects its first
   // marker link.
   virtual void ShowSection(const RString &name);

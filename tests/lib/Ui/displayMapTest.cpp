@@ -1,6 +1,8 @@
 // The map display built from its resource class: the controls it makes by
 // idc, its texts, the shown options and their archive, edge scrolling, the
 // map cursor, the buttons and keys, and the calls it makes to the briefing.
+#include <algorithm>
+
 #include "tests/lib/Ui/displayMapFixture.hpp"
 
 namespace displaymaptest {
@@ -227,6 +229,39 @@ TEST_F(DisplayMapTest, WithoutAMapItemTheMapIsHiddenAndTheCursorLeftAlone) {
   EXPECT_EQ(Str(Text(75)), "----") << "no camera object";
 }
 
+
+TEST_F(DisplayMapPlayerTest, TheMapQueriesAnswerTheCursorItemTheCursorPointAndTheLink) {
+  DisplayMap *shown = Open();
+  CStaticMap *control = shown->GetMapControl();
+  ASSERT_NE(control, nullptr);
+  for (int z = 0; z < 128; ++z)
+    for (int x = 0; x < 128; ++x) land->SetHeight(x, z, 12.0f);
+  const auto &rect = control->GetPosition();
+  struct Case {
+    float cursorX, cursorY;
+  };
+  // The centre, and a corner beyond the control (clamped into it).
+  for (const Case &c : {Case{0, 0}, Case{-1, -1}}) {
+    GInput().cursorX = c.cursorX, GInput().cursorY = c.cursorY;
+    const float x = std::clamp((c.cursorX + 1) * 0.5f, rect.x, rect.x + rect.w);
+    const float y = std::clamp((c.cursorY + 1) * 0.5f, rect.y, rect.y + rect.h);
+    const Vector3P expected = control->ScreenToWorld(Point2DFloat(x, y));
+    Vector3P at;
+    ASSERT_TRUE(shown->GetMapCursorPosition(at));
+    EXPECT_FLOAT_EQ(at.X(), expected.X()) << c.cursorX;
+    EXPECT_FLOAT_EQ(at.Z(), expected.Z()) << c.cursorX;
+    EXPECT_FLOAT_EQ(at.Y(), GLandscape->SurfaceYAboveWater(at.X(), at.Z()));
+    EXPECT_FLOAT_EQ(at.Y(), 12.0f);
+  }
+
+  EXPECT_EQ(shown->GetMapObjectUnderCursor(), nullptr);
+  control->GetMouseOver().kind = MapOverUnit;
+  control->GetMouseOver().unit = unit.GetRef();
+  EXPECT_EQ(shown->GetMapObjectUnderCursor(), person.GetRef());
+  EXPECT_EQ(shown->GetMapLinkedObject(), nullptr);
+  control->SetLinkedObject(person);
+  EXPECT_EQ(shown->GetMapLinkedObject(), person.GetRef());
+}
 
 TEST_F(DisplayMapPlayerTest, TheBriefingTitleNamesThePlayerHisGroupAndNumber) {
   group->SetDebugName("Alpha Black");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/Network/networkUtilities.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/sliders.hpp"
