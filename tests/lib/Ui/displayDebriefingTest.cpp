@@ -19,6 +19,7 @@
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
 #include "tests/lib/Ui/missionResourcesFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
@@ -636,9 +637,27 @@ TEST_F(DebriefingTest, AFormatThatDoesNotMatchItsArgumentsStandsAsItIs) {
 TEST_F(DebriefingTest, TheNormalDebriefingUpdatesAndAdvancesTheCampaign) {
   GStats._mission._score = 5;
   world._endMission = 3;
-  Open();
+  {
+    banktest::FrameLines lines;
+    Open();
+    EXPECT_EQ(lines.Count("report: Creating debriefing"), 1);
+  }
   EXPECT_FLOAT_EQ(GStats._campaign._score, 5);
   EXPECT_FLOAT_EQ(display->GetStats()._campaign._score, 0) << "the copy is taken before the update";
+
+  // A running campaign moves on: the next battle and mission are chosen
+  // again (none here, without a description).
+  SetCurrentCampaign(RString("Gone"));
+  CurrentCampaignProgress().nextBattle = RString("stale");
+  Open();
+  EXPECT_TRUE(CurrentCampaignProgress().nextBattle.IsEmpty());
+  CurrentCampaignProgress().nextBattle = RString("stale");
+  world._missionFailed = true;
+  Open();
+  EXPECT_EQ(missionrestest::Str(CurrentCampaignProgress().nextBattle), "stale") << "failMission does not advance";
+  SetCurrentCampaign(RString());
+  CurrentCampaignProgress() = CampaignProgress();
+  world._missionFailed = false;
 
   GStats = AIStats();
   GStats._mission._score = 5;
