@@ -84,22 +84,30 @@ Ref<EntityAIType> DebriefingKilledType(const RString &name) {
   return Ref<EntityAIType>(GWorld ? GWorld->GetTypeRef(World::TypeAllVehicles) : nullptr);
 }
 
+// Counts one more on the row whose two key texts equal first and second
+// (byte by byte); false when no row has them.
+template <class Rows, class FirstKey, class SecondKey>
+bool DebriefingCountRow(Rows &rows, const RString &first, const RString &second, FirstKey firstKey,
+                        SecondKey secondKey) {
+  for (int r = 0; r < rows.Size(); ++r) {
+    auto &row = rows[r];
+    if (std::strcmp(DebriefingText(row.*firstKey), DebriefingText(first)) != 0 ||
+        std::strcmp(DebriefingText(row.*secondKey), DebriefingText(second)) != 0)
+      continue;
+    ++row.count;
+    return true;
+  }
+  return false;
+}
+
 // The kills of the event types first..last as rows.
 void DebriefingCollectKills(const AIStatsMission &mission, int first, int last, DebriefingKillRows &rows) {
   for (int i = 0; i < mission._events.Size(); ++i) {
     const AIStatsEvent *event = mission._events[i];
     if (!event || int(event->type) < first || int(event->type) > last) continue;
     const RString name = event->killedPlayer ? event->killedName : RString();
-    bool counted = false;
-    for (int r = 0; r < rows.Size() && !counted; ++r) {
-      DebriefingKillRow &row = rows[r];
-      if (std::strcmp(DebriefingText(row.typeName), DebriefingText(event->killedType)) != 0 ||
-          std::strcmp(DebriefingText(row.name), DebriefingText(name)) != 0)
-        continue;
-      ++row.count;
-      counted = true;
-    }
-    if (counted) continue;
+    if (DebriefingCountRow(rows, event->killedType, name, &DebriefingKillRow::typeName, &DebriefingKillRow::name))
+      continue;
     DebriefingKillRow row;
     row.type = DebriefingKilledType(event->killedType);
     row.typeName = event->killedType;
@@ -506,16 +514,9 @@ void DisplayDebriefing::AddStatisticsSection(const RString &playerName) {
       if (!event->killerPlayer) continue;
     }
     const RString killer = event->killedPlayer ? event->killerName : RString();
-    bool counted = false;
-    for (int r = 0; r < casualties.Size() && !counted; ++r) {
-      DebriefingCasualtyRow &row = casualties[r];
-      if (std::strcmp(DebriefingText(row.name), DebriefingText(event->killedName)) != 0 ||
-          std::strcmp(DebriefingText(row.text), DebriefingText(killer)) != 0)
-        continue;
-      ++row.count;
-      counted = true;
-    }
-    if (counted) continue;
+    if (DebriefingCountRow(casualties, event->killedName, killer, &DebriefingCasualtyRow::name,
+                           &DebriefingCasualtyRow::text))
+      continue;
     DebriefingCasualtyRow row;
     row.flag = event->killedPlayer;
     row.name = event->killedName;
