@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Es/Platform/files.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -33,6 +35,7 @@ public:
   bool IsGameMaster() const override { return admin; }
   int32_t GetClientState() const override { return clientState; }
   void SetClientState(int32_t state) override { reported.push_back(state); }
+  const MissionHeader *GetMissionHeader() const override { return header ? &*header : nullptr; }
   int GetPlayerCount() const override { return int(players.size()); }
   PlayerInfo GetPlayerInfo(int index) const override { return players[size_t(index)]; }
   const PlayerIdentity *FindIdentity(int32_t player) const override {
@@ -50,6 +53,7 @@ public:
   int32_t clientState = 0;
   std::vector<int32_t> reported;
   std::vector<PlayerInfo> players;
+  std::optional<MissionHeader> header;
 };
 
 // A control class of the type and idc.
@@ -677,6 +681,16 @@ TEST_F(DebriefingTest, TheTitleComesFromTheHeaderTheIntelOrTheFile) {
   GMissionTemplate().intel.briefingName = RString("@STR_TITLE");
   Open();
   EXPECT_EQ(Text(*display, 112), "Localized title");
+  network.header.emplace();
+  network.header->name = LocalizedString(RString("Session mission"), LocalizedString::PlainText);
+  Open();
+  EXPECT_EQ(Text(*display, 112), "Localized title") << "the header counts only in a network game";
+  world.SetMode(World::GModeNetware);
+  Open();
+  EXPECT_EQ(Text(*display, 112), "Session mission");
+  network.header->name = LocalizedString();
+  Open();
+  EXPECT_EQ(Text(*display, 112), "Localized title") << "an empty header name";
 }
 
 } // namespace debriefingtest
