@@ -104,3 +104,6 @@ ct_fuzz(ui_gear_description SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDescription
 # an entry and a pool: a failed load changes nothing, a successful one
 # leaves every magazine object in one place.
 ct_fuzz(ui_briefing_weapons SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingWeaponsFuzz.cpp DEPS Lib ct_test_support)
+# The debriefing built from mission events, intel dates, end types, scores
+# and objective variables of the input.
+ct_fuzz(ui_debriefing SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDebriefingFuzz.cpp DEPS Lib ct_test_support)

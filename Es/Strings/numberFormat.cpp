@@ -44,6 +44,20 @@ template <class... Arguments> RString NumberFormatUnbounded(const char *format, 
 #pragma GCC diagnostic pop
   return RString(out.c_str());
 }
+// The format filled into the line buffer; a format the library refuses
+// stands as it is, cut to the buffer.
+template <class... Arguments> RString NumberFormatLine(const char *format, Arguments... arguments) {
+  char text[FormatLineBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  const int written = std::snprintf(text, sizeof text, format, arguments...);
+#pragma GCC diagnostic pop
+  if (written < 0) std::snprintf(text, sizeof text, "%s", format);
+  return RString(text);
+}
+
+bool NumberFormatIsInteger(char letter) { return letter == 'd' || letter == 'i'; }
 } // namespace
 
 RString FormatSingleNumber(const char *format, double value) {
@@ -79,4 +93,27 @@ RString FormatTwoStringsInteger(const char *format, const char *first, const cha
       (letters[2] != 'd' && letters[2] != 'i'))
     return RString(format);
   return NumberFormatUnbounded(format, first ? first : "", second ? second : "", int(value));
+}
+
+RString FormatLineIntegerString(const char *format, int32_t value, const char *text) {
+  if (!format) return RString();
+  char letters[3] = {};
+  if (FormatConversions(format, letters, 3) != 2 || !NumberFormatIsInteger(letters[0]) || letters[1] != 's')
+    return NumberFormatLine("%s", format);
+  return NumberFormatLine(format, int(value), text ? text : "");
+}
+
+RString FormatLineTwoIntegers(const char *format, int32_t first, int32_t second) {
+  if (!format) return RString();
+  char letters[3] = {};
+  if (FormatConversions(format, letters, 3) != 2 || !NumberFormatIsInteger(letters[0]) ||
+      !NumberFormatIsInteger(letters[1]))
+    return NumberFormatLine("%s", format);
+  return NumberFormatLine(format, int(first), int(second));
+}
+
+RString FormatLineString(const char *format, const char *text) {
+  if (!format) return RString();
+  if (SingleConversionOf(format) != 's') return NumberFormatLine("%s", format);
+  return NumberFormatLine(format, text ? text : "");
 }

@@ -29,3 +29,13 @@ RString FormatSingleFloat(const char *format, double value);
 // are exactly "%s", "%s" and "%d"/"%i" in this order (flags, width and
 // precision allowed), else the format as it stands; unbounded.
 RString FormatTwoStringsInteger(const char *format, const char *first, const char *second, int32_t value);
+
+// Lines of data formats that carry names (a 1024-byte buffer, at most 1023
+// characters kept): the format filled with an integer and a text when its
+// conversions are exactly "%d"/"%i" then "%s", with two integers when they
+// are two "%d"/"%i", with one text when it is one "%s"; any other format as
+// it stands (cut to the same length).
+inline constexpr size_t FormatLineBuffer = 1024;
+RString FormatLineIntegerString(const char *format, int32_t value, const char *text);
+RString FormatLineTwoIntegers(const char *format, int32_t first, int32_t second);
+RString FormatLineString(const char *format, const char *text);

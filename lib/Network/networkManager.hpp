@@ -282,11 +282,13 @@ public:
   // nothing without a client.
   virtual void DrawHUDOverlays() {}
   // One player of the session: its side, its state (1: not yet in the
-  // game) and its flags (bit 2: counted all the same).
+  // game), its flags (bit 2: counted all the same) and its id.
   struct PlayerInfo {
     int32_t side = 4;
     int32_t state = 0;
     int32_t flags = 0;
+    // The player's id in the session.
+    int32_t player = 0;
   };
   // The session's players; none without a client.
   virtual int GetPlayerCount() const { return 0; }

@@ -3,6 +3,7 @@
 // loading screens need: the main section of a briefing document for a
 // side, and the preparation of its plan (recorded).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "El/Xml/xml.hpp"
@@ -29,6 +30,13 @@ void AddObjectiveLine(int32_t status, CHTML &document, int objective, int target
 // An objective status from a script value: rounded to the nearest integer;
 // a value that is not finite or lies outside the int range counts as 0.
 int32_t ObjectiveStatusOf(double value);
+
+// Whether the section name is an objective for the player's side (EAST 0,
+// WEST 1, GUER 2, CIVIL 3), by its prefix ignoring ASCII case: "OBJ_" names
+// are objectives, those of a side ("OBJ_WEST_", "OBJ_WEST_HIDDEN_", ...)
+// only for that side. variable is the name of its status variable (the
+// name without "_HIDDEN"), hidden whether it was a hidden form.
+bool BriefingObjectiveName(const char *name, int32_t side, std::string &variable, bool &hidden);
 
 class AIBrain;
 class GameDataNamespace;

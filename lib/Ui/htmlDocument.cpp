@@ -386,6 +386,16 @@ int32_t BriefingObjectiveVariable(const GameDataNamespace &variables, const std:
 
 } // namespace
 
+bool BriefingObjectiveName(const char *name, int32_t side, std::string &variable, bool &hidden) {
+  if (!name || !BriefingHasPrefix(name, "OBJ_")) return false;
+  const auto form = std::find_if(std::begin(GBriefingObjectivePrefixes), std::end(GBriefingObjectivePrefixes),
+                                 [&](const BriefingObjectivePrefix &p) { return BriefingHasPrefix(name, p.prefix); });
+  if (form->side >= 0 && form->side != side) return false;
+  variable = std::string(form->named) + (name + strlen(form->prefix));
+  hidden = form->hidden;
+  return true;
+}
+
 int FindBriefingSection(const CHTML &document, const char *base, int32_t side, const RString &unitName,
                         const RString &leaderName) {
   const auto named = [&](const char *suffix) {
@@ -427,15 +437,12 @@ bool BuildPlanSection(CHTML &document, int32_t side, const RString &unitName, co
     if (section == plan) continue;
     const std::vector<RString> names = document.GetSectionNames(section);
     for (const RString &held : names) {
-      const char *name = held.Data() ? held.Data() : "";
-      if (!BriefingHasPrefix(name, "OBJ_")) continue;
-      const auto form = std::find_if(std::begin(GBriefingObjectivePrefixes), std::end(GBriefingObjectivePrefixes),
-                                     [&](const BriefingObjectivePrefix &p) { return BriefingHasPrefix(name, p.prefix); });
-      if (form->side >= 0 && form->side != side) continue;
-      const std::string objective = std::string(form->named) + (name + strlen(form->prefix));
+      std::string objective;
+      bool hidden = false;
+      if (!BriefingObjectiveName(held.Data(), side, objective, hidden)) continue;
       const int32_t status = statusVariables ? BriefingObjectiveVariable(*statusVariables, objective)
-                             : form->hidden ? int32_t(ObjectiveHidden)
-                                            : int32_t(ObjectiveActive);
+                             : hidden ? int32_t(ObjectiveHidden)
+                                      : int32_t(ObjectiveActive);
       AddObjectiveLine(status, document, section, plan);
     }
   }

@@ -15,6 +15,7 @@
 
 #include "Es/Strings/rString.hpp"
 #include "lib/Ui/briefingDisplays.hpp"
+#include "lib/Ui/displayDebriefing.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace MissionExitCode {
@@ -32,18 +33,6 @@ constexpr int32_t Loser = 2;
 constexpr int32_t End1 = 3;
 constexpr int32_t End6 = 8;
 } // namespace MissionEndMode
-
-// The debriefing display after a mission (least form): it keeps what it
-// was built with.
-class DisplayDebriefing : public Display {
-public:
-  DisplayDebriefing(bool value, bool revertAllowed) : _value(value), _revertAllowed(revertAllowed) {}
-  bool GetValue() const { return _value; }
-  bool IsRevertAllowed() const { return _revertAllowed; }
-
-private:
-  bool _value, _revertAllowed;
-};
 
 // ---- the world's set-up for a mission or a scene ----
 

@@ -170,6 +170,10 @@ public:
   bool SwitchSection(const char *name);
   // The section shown; -1 for none.
   int GetCurrentSection() const { return _current; }
+  // Shows the section of the index; nothing outside the sections.
+  void SetCurrentSection(int section) {
+    if (ValidSection(section)) _current = section;
+  }
 
   // The tab names: the names of the sections a document's owner steps
   // through by tabs, in the order added.

@@ -90,3 +90,29 @@ TEST(NumberFormat, TwoTextsAndAnIntegerAreFilledInOnlyInThatOrder) {
   for (const Case &c : cases)
     EXPECT_STREQ(FormatTwoStringsInteger(c.format, "Smith", "Alpha 1-1", 3).Data(), c.expected) << c.format;
 }
+
+TEST(NumberFormat, LinesFillOnlyTheirConversionsAndStayInTheirBuffer) {
+  struct Case {
+    const char *format, *integerString, *twoIntegers, *string;
+  };
+  const Case cases[] = {
+      {"%d x %s", "3 x Bob", "%d x %s", "%d x %s"},
+      {"%02i|%-4s|", "03|Bob |", "%02i|%-4s|", "%02i|%-4s|"},
+      {"%d h %d min", "%d h %d min", "3 h 7 min", "%d h %d min"},
+      {"by %s", "by %s", "by %s", "by Bob"},
+      {"%s by %d", "%s by %d", "%s by %d", "%s by %d"},
+      {"%d %s %n", "%d %s %n", "%d %s %n", "%d %s %n"},
+      {"%*d %s", "%*d %s", "%*d %s", "%*d %s"},
+      {"100%% %d%s", "100% 3Bob", "100%% %d%s", "100%% %d%s"},
+      {"plain", "plain", "plain", "plain"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(FormatLineIntegerString(c.format, 3, "Bob").Data(), c.integerString) << c.format;
+    EXPECT_STREQ(FormatLineTwoIntegers(c.format, 3, 7).Data(), c.twoIntegers) << c.format;
+    EXPECT_STREQ(FormatLineString(c.format, "Bob").Data(), c.string) << c.format;
+  }
+  const std::string name(5000, 'n');
+  EXPECT_EQ(FormatLineIntegerString("%d %s", 2, name.c_str()).GetLength(), int(FormatLineBuffer - 1));
+  EXPECT_EQ(FormatLineString("%s!", name.c_str()).GetLength(), int(FormatLineBuffer - 1));
+  EXPECT_EQ(FormatLineString(name.c_str(), "x").GetLength(), int(FormatLineBuffer - 1)) << "a format as it stands too";
+}

@@ -155,7 +155,7 @@ TEST_F(MissionStartTest, EachStepOfTheChainOpensItsChildOrAnswersFalse) {
       {"debriefing", {}, "", [](Display *d) { return AfterMission(d, 1, true); }, true,
        [](ControlsContainer *c) {
          auto *b = dynamic_cast<DisplayDebriefing *>(c);
-         return b && b->GetValue();
+         return b && b->IsSinglePlayer();
        }},
       {"lost outro", {}, "", [](Display *d) { return CreateOutro(d, 1); }, true,
        [](ControlsContainer *c) {
