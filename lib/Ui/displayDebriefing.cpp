@@ -32,7 +32,7 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
-#include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"

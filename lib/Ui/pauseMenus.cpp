@@ -23,7 +23,7 @@
 #include "lib/Ui/menuHelpers.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
-#include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/userActions.hpp"

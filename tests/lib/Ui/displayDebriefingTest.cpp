@@ -19,7 +19,7 @@
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
-#include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"

@@ -25,7 +25,7 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/pauseMenus.hpp"
-#include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
