@@ -119,6 +119,9 @@ protected:
     SetSaveDirectory(RString((saves.Path().string() + "/").c_str()));
     _previousMission = Glob().header.mission;
     Glob().header.mission = RString("m01");
+    // Clearing the mission template keeps its intel: a briefing name that an
+    // earlier test left would name every mission here.
+    GMissionTemplate().intel.briefingName = RString();
     _previousDifficulties = Glob().config.diffSettings;
     _previousDifficulty = Glob().config.difficulty;
     _previousHeadBob = Glob().config.headBob;
