@@ -17,6 +17,7 @@
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/gearDisplayFixture.hpp"
 
 namespace worldstatecommandstest {
 
@@ -152,6 +153,8 @@ TEST_F(WorldStateCommandsTest, CreateGearDialogReplacesTheUserDialogSilently) {
     EXPECT_EQ(world.GetUserDialog(), nullptr) << "no player entity: " << text;
   }
   world.SetPlayerOn(PersonOf(S));
+  // The gear is shown on a new weapon holder in front of him.
+  geardisplaytest::AddGearWorldClasses();
   Run("CreateGearDialog [S, \"RscGearX\"]");
   auto *gear = dynamic_cast<DisplayGear *>(world.GetUserDialog());
   ASSERT_NE(gear, nullptr);

@@ -2,6 +2,7 @@
 // idc, its texts, the shown options and their archive, edge scrolling, the
 // map cursor, the buttons and keys, and the calls it makes to the briefing.
 #include "tests/lib/Ui/displayMapFixture.hpp"
+#include "tests/lib/Ui/gearDisplayFixture.hpp"
 
 namespace displaymaptest {
 
@@ -708,6 +709,8 @@ TEST_F(DisplayMapBriefingTest, InGameTheGearNeedsALivingCameraUnit) {
   DisplayMap *map = display.GetRef();
   map->UpdateButtons();
   EXPECT_TRUE(Shown(map, 112));
+  // On foot the gear is shown on a new weapon holder.
+  geardisplaytest::AddGearWorldClasses();
   map->OnHTMLLink(56, "gear:1");
   EXPECT_NE(dynamic_cast<DisplayGearSupply *>(map->GetChild()), nullptr);
   map->SetChild(nullptr);
