@@ -169,6 +169,8 @@ TEST_F(WorldStateCommandsTest, CreateGearDialogReplacesTheUserDialogSilently) {
 
   Run("CreateGearDialog [house]");
   EXPECT_EQ(world.GetUserDialog(), gear) << "a house has no brain: nothing happens";
+  world.DestroyUserDialog();
+  geardisplaytest::ReleaseGearWorld(world);
 }
 
 // ---- synchronized objects ----

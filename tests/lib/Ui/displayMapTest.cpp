@@ -721,6 +721,7 @@ TEST_F(DisplayMapBriefingTest, InGameTheGearNeedsALivingCameraUnit) {
   map->OnHTMLLink(56, "gear:1");
   EXPECT_EQ(map->GetChild(), nullptr) << "no gear for a dead unit";
   unit->SetLifeState(0);
+  geardisplaytest::ReleaseGearWorld(world);
 }
 
 TEST_F(DisplayMapBriefingTest, TheAcceptKeyHintNamesTheSelectedLink) {

@@ -2,13 +2,17 @@
 // What the gear display tests share: the resource class "RscDisplayGear"
 // with every control of the display and, when asked, three filters (all,
 // rifles, items), the display's texts in the string table, and the weapon
-// holder class the supply display places on the ground.
+// holder class the supply display places on the ground with its clean-up.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Entities/typeConfigFixture.hpp"
 
 namespace geardisplaytest {
@@ -58,6 +62,22 @@ inline void AddGearWorldClasses() {
   const std::string text = typetest::WithAITypeKeys(GearWorldClasses);
   ASSERT_EQ(extra.ParseText(text.c_str(), text.size(), "gear.cpp"), LSOK);
   Pars().Update(extra);
+  // The bank finds the classes of a root the update may have added.
+  VehicleTypes().RebindRoots();
+}
+
+// The weapon holders the displays placed go from the land and the world's
+// lists, then the types made from the added classes and the bank's hold on
+// the configuration, before the configuration goes.
+inline void ReleaseGearWorld(World &world) {
+  std::vector<Ref<Object>> made;
+  for (int i = 0; i < world.SlowVehicles().Size(); ++i) made.push_back(world.SlowVehicles()[i]);
+  for (int i = 0; i < world.VerySlowVehicles().Size(); ++i) made.push_back(world.VerySlowVehicles()[i]);
+  for (const Ref<Object> &object : made)
+    if (GLandscape) GLandscape->RemoveObject(object);
+  world.SlowVehicles().Clear();
+  world.VerySlowVehicles().Clear();
+  VehicleTypes().Clear();
 }
 
 } // namespace geardisplaytest

@@ -12,7 +12,6 @@
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Entities/supply.hpp"
-#include "lib/Landscape/landscape.hpp"
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/gearControls.hpp"
 #include "lib/Ui/staticControls.hpp"
@@ -82,14 +81,7 @@ protected:
     box = nullptr;
     truck = nullptr;
     for (AIUnit *unit : units) unit->SetInVehicle(nullptr);
-    // The holders made go from the land and the world before their types.
-    std::vector<Ref<Object>> made;
-    for (int i = 0; i < world.SlowVehicles().Size(); ++i) made.push_back(world.SlowVehicles()[i]);
-    for (int i = 0; i < world.VerySlowVehicles().Size(); ++i) made.push_back(world.VerySlowVehicles()[i]);
-    for (const Ref<Object> &object : made)
-      if (GLandscape) GLandscape->RemoveObject(object);
-    world.SlowVehicles().Clear();
-    world.VerySlowVehicles().Clear();
+    geardisplaytest::ReleaseGearWorld(world);
     ClearStringtables();
     pooltest::PoolTest::Release();
   }
