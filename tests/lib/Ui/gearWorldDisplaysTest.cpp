@@ -325,6 +325,21 @@ TEST_F(GearWorldTest, ClosingAsTheUserDialogDeletesTheDisplay) {
   EXPECT_EQ(box->GetSupply()->GetHoldCount(), 0);
 }
 
+// The world's step of its user dialog closes a gear display that ended
+// itself there: the soldier walked away from the box.
+TEST_F(GearWorldTest, TheWorldClosesAGearDialogThatEnded) {
+  Ref<DisplayGear> opened = CreateDisplayGearOnContainer(units[0], box);
+  ASSERT_TRUE(world.SetUserDialog(opened));
+  const LLink<Display> watched(opened.GetRef());
+  opened = nullptr;
+  world.SimulateDisplays(0.1f);
+  EXPECT_EQ(world.GetUserDialog(), watched.GetLink()) << "still within reach";
+  soldier->SetPosition(Vector3P(110, 10, 100));
+  world.SimulateDisplays(0.1f);
+  EXPECT_EQ(watched.GetLink(), nullptr);
+  EXPECT_EQ(world.GetUserDialog(), nullptr);
+}
+
 // A gear display that is not the user dialog leaves the world's alone.
 TEST_F(GearWorldTest, ClosingLeavesAnotherUserDialogOpen) {
   Ref<Display> other = new Display();
