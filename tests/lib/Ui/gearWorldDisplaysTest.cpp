@@ -340,6 +340,19 @@ TEST_F(GearWorldTest, TheWorldClosesAGearDialogThatEnded) {
   EXPECT_EQ(world.GetUserDialog(), nullptr);
 }
 
+// A vehicle's supply action opens the gear on the vehicle's supply as the
+// user dialog, unless another dialog is open.
+TEST_F(GearWorldTest, TheWorldOpensTheGearOnAVehiclesSupply) {
+  world.OpenGearDisplay(units[0], box);
+  auto *opened = dynamic_cast<DisplayGearSupply *>(world.GetUserDialog());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetTarget(), box.GetRef());
+  EXPECT_EQ(box->GetSupply()->GetHoldCount(), 1);
+  world.OpenGearDisplay(units[1], box);
+  EXPECT_EQ(world.GetUserDialog(), opened) << "one user dialog at a time";
+  EXPECT_EQ(box->GetSupply()->GetHoldCount(), 1) << "the refused display let go of the supply";
+}
+
 // A gear display that is not the user dialog leaves the world's alone.
 TEST_F(GearWorldTest, ClosingLeavesAnotherUserDialogOpen) {
   Ref<Display> other = new Display();
