@@ -30,18 +30,16 @@ class CfgVehicles {
 };
 class CfgAmmo { class Bullet { simulation = "shotBullet"; hit = 1; }; };
 class CfgMagazines {
-  class Public { scope = 2; count = 1; type = 256; ammo = "Bullet"; };
-  class RifleMag : Public { count = 30; };
-  class Rocket : Public { type = 512; };
-  class PistolMag : Public { count = 8; type = 16; };
+  class RifleMag { scope = 2; count = 30; type = 256; ammo = "Bullet"; };
+  class Rocket : RifleMag { count = 1; type = 512; };
+  class PistolMag : RifleMag { count = 8; type = 16; };
 };
 class CfgWeapons {
-  class Public { scope = 2; canDrop = 1; muzzles[] = {"this"}; modes[] = {"this"}; magazines[] = {}; };
-  class Rifle : Public { type = 1; magazines[] = {"RifleMag"}; };
-  class Launcher : Public { type = 4; magazines[] = {"Rocket"}; };
-  class Pistol : Public { type = 2; magazines[] = {"PistolMag"}; };
-  class Throw : Public { type = 0; };
-  class Put : Public { type = 0; };
+  class Rifle { scope = 2; canDrop = 1; type = 1; muzzles[] = {"this"}; modes[] = {"this"}; magazines[] = {"RifleMag"}; };
+  class Launcher : Rifle { type = 4; magazines[] = {"Rocket"}; };
+  class Pistol : Rifle { type = 2; magazines[] = {"PistolMag"}; };
+  class Throw : Rifle { type = 0; magazines[] = {}; };
+  class Put : Throw { };
 };
 class GearWorldButton { type = 1; style = 0; x = 0; y = 0; w = 0.1; h = 0.1; text = ""; };
 class RscDisplayGear { idd = 106; enableSimulation = 1;
