@@ -169,7 +169,14 @@ TEST_F(WorldStateCommandsTest, CreateGearDialogReplacesTheUserDialogSilently) {
 
   Run("CreateGearDialog [house]");
   EXPECT_EQ(world.GetUserDialog(), gear) << "a house has no brain: nothing happens";
-  world.DestroyUserDialog();
+
+  // In a vehicle without a supply there is no display: the open one goes,
+  // and no empty dialog entry stays behind.
+  S->SetInVehicle(car);
+  Run("CreateGearDialog [S]");
+  EXPECT_EQ(world.GetUserDialog(), nullptr);
+  EXPECT_EQ(world._userDialogs.Size(), 0);
+  S->SetInVehicle(nullptr);
   geardisplaytest::ReleaseGearWorld(world);
 }
 
