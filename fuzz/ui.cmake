@@ -59,6 +59,10 @@ ct_fuzz(ui_browsing_source_stats SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBrowsingSo
 # unit's entry, each magazine held once after every call.
 ct_fuzz(ui_items_pool SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiItemsPoolFuzz.cpp DEPS Lib)
 ct_fuzz(ui_gear_display SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearDisplayFuzz.cpp DEPS Lib)
+# Gear displays opened on a body, a box of any cargo and new weapon holders,
+# frames with the soldier moved, takes, drops and closes: every holder made
+# stays shown, holds something or is marked for deletion.
+ct_fuzz(ui_gear_world SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiGearWorldFuzz.cpp DEPS Lib)
 # The export of a world whose heights, map objects and forest densities
 # come from the input, as an enhanced metafile.
 ct_fuzz(ui_map_export SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMapExportFuzz.cpp DEPS Lib)

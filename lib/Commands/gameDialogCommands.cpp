@@ -276,8 +276,9 @@ GameValue CreateGearDialog(GameState *, const GameValue &operand) {
   GWorld->DestroyUserDialog();
   const RString resource =
       args.Size() >= 2 && args[1].GetType() == GameString ? args[1].GetString() : RString(GearDisplayResource);
-  Ref<DisplayGear> display = CreateDisplayGear(brain, resource);
-  GWorld->SetUserDialog(display);
+  // No display (a vehicle without a supply, no room for a holder) leaves
+  // no dialog open.
+  if (Ref<DisplayGear> display = CreateDisplayGear(brain, resource)) GWorld->SetUserDialog(display);
   return Nothing();
 }
 

@@ -2590,6 +2590,9 @@ public:
   }
   // False when the legs hit point counts as destroyed (0.9 or more).
   virtual bool CanStand() const { return !IsHitPartDestroyed(_legsHitIndex); }
+  // Whether the person is in a state in which no weapon holder may be
+  // placed on the ground for him; never for a plain person.
+  virtual bool IsNoGroundGear() const { return false; }
   // The person keeps its current state as the state its mission starts
   // it in; counted until persons keep such a state.
   virtual void KeepInitialState() { ++_initialStateKeeps; }

@@ -47,8 +47,8 @@ namespace {
 
 // The class of the holders made for what does not fit, and the list kind
 // under which they are announced.
-constexpr const char *WeaponHolderClass = "WeaponHolder";
-constexpr int32_t HolderAnnounceList = 6;
+constexpr const char *WeaponHolderClass = Supply::HolderClass;
+constexpr int32_t HolderAnnounceList = Supply::HolderAnnounceList;
 // The most entries one add makes: counts come from scripts and
 // configurations, and a count beyond any real cargo would exhaust memory
 // (or, unforced, make as many holders).

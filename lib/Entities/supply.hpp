@@ -26,6 +26,11 @@ struct UIAction;
 
 class Supply : public SerializeClass {
 public:
+  // The class of the weapon holders placed on the ground, and the list
+  // kind under which a new one is announced to the network.
+  static constexpr const char *HolderClass = "WeaponHolder";
+  static constexpr int32_t HolderAnnounceList = 6;
+
   // The store of the entity with the type's initial cargo: the amounts of
   // "transportFuel", "transportRepair" and "transportAmmo", the counts of
   // "TransportWeapons" and full magazines of "TransportMagazines", forced

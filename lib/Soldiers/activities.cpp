@@ -316,8 +316,8 @@ void ActivityGear::PrepareDisplay() {
   if (!unit || !unit->IsAILocal()) return;
   EntityAI *target = GetTarget();
   Ref<DisplayGear> display;
-  if (dynamic_cast<Man *>(target)) display = new DisplayGearBody(unit, target);
-  else if (target) display = new DisplayGearSupply(unit, target, GearDisplayResource);
+  if (dynamic_cast<Man *>(target)) display = CreateDisplayGearBody(unit, target);
+  else if (target) display = CreateDisplayGearOnContainer(unit, target);
   else display = CreateDisplayGear(unit, GearDisplayResource);
   // Each preparation makes a new display; the one held before goes.
   _display = std::move(display);

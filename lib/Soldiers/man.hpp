@@ -106,6 +106,10 @@ public:
   virtual float GetGunFlash() const { return 0.0f; }
   // Whether the man's weapon is lowered; never for a plain man.
   virtual bool IsWeaponLowered() const { return false; }
+  // The man's own no-ground-gear state; set from outside until his
+  // movement keeps it.
+  bool IsNoGroundGear() const override { return _noGroundGear; }
+  void SetNoGroundGear(bool on) { _noGroundGear = on; }
   // Makes the move of the built-in action (a ManActionId) the external
   // move of the body (manMoveCommands.cpp).
   virtual bool SetExternalAction(int action, ActionContextBase *context, bool flag);
@@ -940,6 +944,7 @@ public:
 
   bool _localPlayerTalking = false;
   bool _remotePlayerTalking = false;
+  bool _noGroundGear = false;
   // Whether a head animation of the turning step runs.
   bool _headAnimationRunning = false;
 

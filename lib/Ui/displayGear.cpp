@@ -1,5 +1,7 @@
 #include "lib/Ui/displayGear.hpp"
 
+#include <algorithm>
+#include <new>
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
@@ -14,6 +16,7 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/magazineType.hpp"
+#include "lib/Entities/supply.hpp"
 #include "lib/Entities/weaponTypes.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/gearControls.hpp"
@@ -88,14 +91,6 @@ DisplayGear::DisplayGear(Display *parent, bool enableSimulation, WeaponsInfo *we
   _filter = 0;
   UpdateLists();
   (void)parent;
-}
-
-DisplayGear::DisplayGear(AIBrain *unit, Object *target, const RString &resource)
-    : _unit(unit), _target(target), _resource(resource) {
-  if (resource.GetLength() == 0) return;
-  // A configuration without the class leaves the display's defaults.
-  ParamEntryPtr cls = Pars().FindEntry(resource.Data());
-  if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
 }
 
 DisplayGear::~DisplayGear() {
@@ -331,12 +326,16 @@ void DisplayGear::UpdateButtons() {
   if (IControl *drop = GetCtrl(IDCDrop)) drop->EnableCtrl(canDrop);
 }
 
-void DisplayGear::Refresh() {
-  ++_refreshes;
-  UpdateLists();
+void DisplayGear::ShowFilterPicture() {
   if (_filter < _filters.Size())
     if (CStatic *picture = dynamic_cast<CStatic *>(GetCtrl(IDCFilterPicture)))
       picture->SetTexture(_filters[_filter].image);
+}
+
+void DisplayGear::Refresh() {
+  NoteRefresh();
+  UpdateLists();
+  ShowFilterPicture();
 }
 
 // ---- selection ----
@@ -576,11 +575,137 @@ void DisplayGear::OnSimulate(EntityAI *vehicle) {
   }
 }
 
-DisplayGearBody::DisplayGearBody(AIBrain *unit, Object *body) : DisplayGear(unit, body, GearDisplayResource) {}
+// ---- the displays on a body and on a supply ----
 
-DisplayGearSupply::DisplayGearSupply(AIBrain *unit, Object *supply, const RString &resource)
-    : DisplayGear(unit, supply, resource) {}
+float GearReachLimit(float supplyRadius, float collisionRadius) {
+  const float limit = (supplyRadius + 1.2f * collisionRadius + 1.0f) * 1.5f;
+  // A negative radius would give a negative limit whose square keeps the
+  // display open far away.
+  return std::clamp(limit, 0.0f, 40.0f);
+}
+
+void DisplayGear::SimulateAtObject(EntityAI *vehicle, const EntityAI *object) {
+  AIBrain *brain = _unit.GetLink();
+  const Object *unitObject = brain ? brain->GetVehicle() : nullptr;
+  const EntityAIType *type = object ? object->GetAIType() : nullptr;
+  if (!brain || !unitObject || !object) {
+    if (GetExitCode() < 0) Exit(2);
+    return;
+  }
+  const Vector3P centre = object->Transform().FastTransform(type ? type->GetSupplyPoint() : Vector3P(0, 0, 0));
+  const float limit = GearReachLimit(type ? type->GetSupplyRadius() : 0.0f, unitObject->GetCollisionRadius());
+  if ((unitObject->Position() - centre).SquareSize() > limit * limit) {
+    if (GetExitCode() < 0) Exit(2);
+    return;
+  }
+  DisplayGear::OnSimulate(vehicle);
+}
+
+namespace {
+
+// The unit's entry alone, built from his person.
+void AddOwnGearEntry(WeaponsInfo &info, AIBrain *unit) { info.Add(UnitWeaponsInfo(unit)); }
+
+// Every entry again from its unit.
+void UpdateGearEntries(WeaponsInfo &info) {
+  for (UnitWeaponsInfo &entry : info.GetEntries()) entry.Update();
+}
+
+// The world's user dialog goes when it is the display; the display may be
+// deleted inside the call, so its caller touches nothing of it afterwards.
+void DestroyGearUserDialog(const Display *display) {
+  if (GWorld && GWorld->GetUserDialog() == display) GWorld->DestroyUserDialog();
+}
+
+} // namespace
+
+GearBodyHelper::GearBodyHelper(AIBrain *unit, EntityAI *body) : _bodyPool(body) { AddOwnGearEntry(_info, unit); }
+
+GearSupplyHelper::GearSupplyHelper(AIBrain *unit, EntityAI *container) : _supplyPool(container) {
+  AddOwnGearEntry(_info, unit);
+  if (Supply *supply = container ? container->GetSupply() : nullptr) supply->AddHold();
+}
+
+GearSupplyHelper::~GearSupplyHelper() {
+  // The last display to let go of an emptied weapon holder deletes it
+  // (the release runs the supply's deletion test).
+  if (EntityAI *container = _supplyPool.GetEntity())
+    if (Supply *supply = container->GetSupply()) supply->ReleaseHold();
+}
+
+DisplayGearBody::DisplayGearBody(AIBrain *unit, EntityAI *body)
+    : GearBodyHelper(unit, body), DisplayGear(nullptr, true, &_info, &_bodyPool, unit, false, GearDisplayResource) {}
+
+void DisplayGearBody::OnSimulate(EntityAI *vehicle) { SimulateAtObject(vehicle, GearBodyHelper::GetTarget()); }
+
+void DisplayGearBody::Refresh() {
+  NoteRefresh();
+  UpdateGearEntries(_info);
+  UpdateLists();
+}
+
+void DisplayGearBody::OnRootClosed(int32_t exitCode) { DestroyGearUserDialog(this); }
+
+DisplayGearSupply::DisplayGearSupply(Display *parent, AIBrain *unit, EntityAI *container, const RString &resource)
+    : GearSupplyHelper(unit, container),
+      DisplayGear(parent, true, &_info, &_supplyPool, unit, false, resource) {}
+
+void DisplayGearSupply::OnSimulate(EntityAI *vehicle) { SimulateAtObject(vehicle, GearSupplyHelper::GetTarget()); }
+
+void DisplayGearSupply::Refresh() {
+  NoteRefresh();
+  UpdateGearEntries(_info);
+  ShowFilterPicture();
+  UpdateLists();
+}
+
+void DisplayGearSupply::OnRootClosed(int32_t exitCode) { DestroyGearUserDialog(this); }
+
+// ---- the openers ----
+
+Ref<DisplayGear> CreateDisplayGearBody(AIBrain *unit, EntityAI *body) {
+  return new (std::nothrow) DisplayGearBody(unit, body);
+}
+
+Ref<DisplayGear> CreateDisplayGearOnContainer(AIBrain *unit, EntityAI *container) {
+  return new (std::nothrow) DisplayGearSupply(nullptr, unit, container, GearDisplayResource);
+}
+
+Ref<DisplayGear> CreateDisplayGearSupply(Display *parent, AIBrain *unit, const RString &resource) {
+  Object *object = unit ? unit->GetVehicle() : nullptr;
+  if (!object) return Ref<DisplayGear>();
+  if (unit->IsInVehicle()) {
+    auto *vehicle = dynamic_cast<EntityAI *>(object);
+    if (!vehicle || !vehicle->GetSupply()) return Ref<DisplayGear>();
+    return new (std::nothrow) DisplayGearSupply(parent, unit, vehicle, resource);
+  }
+  const Vector3P up(0, 1, 0);
+  Matrix4P frame;
+  frame.SetUpAndDirection(up, object->Transform().Direction());
+  frame.SetPosition(object->Position() + object->Transform().Direction() * 0.5f + up * 0.5f);
+
+  if (const Person *person = CastToPerson(object); person && person->IsNoGroundGear()) return Ref<DisplayGear>();
+  if (!GWorld) return Ref<DisplayGear>();
+  Ref<Entity> made = GWorld->NewVehicleWithID(Supply::HolderClass);
+  Ref<EntityAI> holder(dynamic_cast<EntityAI *>(made.GetRef()));
+  if (!holder) return Ref<DisplayGear>();
+  holder->PlaceOnSurface(frame);
+  holder->SetTransform(frame);
+  holder->InitPlacement(frame, true);
+  holder->OnEventThis(EEInit);
+  GWorld->InsertEntity(holder);
+  if (GearInMultiplayer())
+    NetworkManager::GetInstance().CreateVehicle(holder, Supply::HolderAnnounceList, RString(), -1);
+  Ref<DisplayGear> display = new (std::nothrow) DisplayGearSupply(parent, unit, holder, resource);
+  // No display will ever let go of the holder: an empty one goes now.
+  if (!display) {
+    const Supply *supply = holder->GetSupply();
+    const bool empty = !supply || (supply->GetWeaponCargoSize() == 0 && supply->GetMagazineCargoSize() == 0);
+    if (holder->IsLocal() && empty) holder->SetDelete();
+  }
+  return display;
+}
 
 Ref<DisplayGear> CreateDisplayGear(AIBrain *unit, const RString &resource) {
-  return new DisplayGear(unit, nullptr, resource);
+  return CreateDisplayGearSupply(nullptr, unit, resource);
 }

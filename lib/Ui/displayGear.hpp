@@ -14,7 +14,9 @@
 #include "Es/Types/lLinks.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Objects/object.hpp"
+#include "lib/Ui/entityItemsPools.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/unitWeaponsInfo.hpp"
 
 class AIBrain;
 class CHTML;
@@ -25,9 +27,7 @@ class IItemsPool;
 class Magazine;
 class MagazineType;
 class Texture;
-class UnitWeaponsInfo;
 class WeaponType;
-class WeaponsInfo;
 
 // One filter of the pool list: items pass when their "type" mask shares a
 // bit with the mask (a mask of 0 or below lets all pass).
@@ -58,9 +58,6 @@ public:
   // button (133) is enabled only with the close flag.
   DisplayGear(Display *parent, bool enableSimulation, WeaponsInfo *weaponsInfo, IItemsPool *pool, AIBrain *unit,
               bool canClose, const RString &resource);
-  // The display of the unit over the object (null: the unit's own gear),
-  // without a pool: the body and supply displays until they bring theirs.
-  DisplayGear(AIBrain *unit, Object *target, const RString &resource);
   // Marks an AI unit still shown as done with its gear action.
   ~DisplayGear() override;
   static constexpr int32_t IDD = 106;
@@ -72,7 +69,6 @@ public:
   int32_t GetRefreshes() const { return _refreshes; }
 
   AIBrain *GetUnit() const;
-  Object *GetTarget() const { return _target.GetLink(); }
   // The resource class the display was asked to be made from.
   const RString &GetResource() const { return _resource; }
 
@@ -118,6 +114,18 @@ public:
   GearFocusArea GetFocusArea() const { return _focusArea; }
   CHTML *GetDescription() const { return _description; }
 
+protected:
+  // Counts one showing of the state again.
+  void NoteRefresh() { ++_refreshes; }
+  // Shows the current filter's image in control 148, when there are
+  // filters and the control is there.
+  void ShowFilterPicture();
+  // The frame of a display on an object of the world: closes (exit code 2)
+  // when the unit, its vehicle or the object is gone, or when the unit's
+  // vehicle is farther from the object's supply point than the reach
+  // (GearReachLimit); else the display's own frame.
+  void SimulateAtObject(EntityAI *vehicle, const EntityAI *object);
+
 private:
   // Whether a weapon or magazine of the "type" mask passes the filter.
   bool PassesFilter(int typeMask) const;
@@ -139,7 +147,6 @@ private:
   void SetTitle();
 
   LLink<AIBrain> _unit;
-  SoftLink<Object> _target;
   RString _resource;
   mutable int32_t _readyQueries = 0;
 
@@ -163,17 +170,80 @@ private:
   int32_t _refreshes = 0;
 };
 
-// The gear of a dead man's body, for the unit that takes from it.
-class DisplayGearBody : public DisplayGear {
+// How far (in metres) the unit's vehicle may be from an object's supply
+// point with the gear display on it open: (supply radius + 1.2 x collision
+// radius + 1) x 1.5, at most 40 and never below 0.
+float GearReachLimit(float supplyRadius, float collisionRadius);
+
+// The pool over a dead body and a weapons info holding the acting unit's
+// entry alone; a base of the body display, constructed before the display
+// so that the pool and the entry outlive it.
+class GearBodyHelper {
 public:
-  DisplayGearBody(AIBrain *unit, Object *body);
+  EntityAI *GetTarget() const { return _bodyPool.GetEntity(); }
+  WeaponsInfo &GetOwnWeaponsInfo() { return _info; }
+
+protected:
+  GearBodyHelper(AIBrain *unit, EntityAI *body);
+
+  ItemsPoolBody _bodyPool;
+  WeaponsInfo _info;
 };
 
-// The gear of a supply (a box, a vehicle's cargo), for the unit.
-class DisplayGearSupply : public DisplayGear {
+// The pool over a container's supply and a weapons info holding the acting
+// unit's entry alone. While it lives it counts as a user of the supply;
+// when the last user goes, an emptied local weapon holder is deleted.
+class GearSupplyHelper {
 public:
-  DisplayGearSupply(AIBrain *unit, Object *supply, const RString &resource);
+  EntityAI *GetTarget() const { return _supplyPool.GetEntity(); }
+  WeaponsInfo &GetOwnWeaponsInfo() { return _info; }
+
+protected:
+  GearSupplyHelper(AIBrain *unit, EntityAI *container);
+  virtual ~GearSupplyHelper();
+
+  ItemsPoolSupply _supplyPool;
+  WeaponsInfo _info;
 };
 
-// The unit's own gear display from the resource class.
+// The gear of a dead man's body, for the unit that takes from it; shown as
+// the world's user dialog without a parent.
+class DisplayGearBody : public GearBodyHelper, public DisplayGear {
+public:
+  DisplayGearBody(AIBrain *unit, EntityAI *body);
+  using GearBodyHelper::GetTarget;
+
+  void OnSimulate(EntityAI *vehicle) override;
+  // The entry again from the unit, then the lists; the filter's image is
+  // left as it is.
+  void Refresh() override;
+  // Deletes the world's user dialog, which is this display.
+  void OnRootClosed(int32_t exitCode) override;
+};
+
+// The gear of a supply (a box, a vehicle's cargo, a weapon holder on the
+// ground), for the unit.
+class DisplayGearSupply : public GearSupplyHelper, public DisplayGear {
+public:
+  DisplayGearSupply(Display *parent, AIBrain *unit, EntityAI *container, const RString &resource);
+  using GearSupplyHelper::GetTarget;
+
+  void OnSimulate(EntityAI *vehicle) override;
+  // The entry again from the unit, the filter's image, then the lists.
+  void Refresh() override;
+  // Deletes the world's user dialog, which is this display.
+  void OnRootClosed(int32_t exitCode) override;
+};
+
+// The gear display of the unit on the body and on the container: no
+// parent, "RscDisplayGear", no close button; null when it cannot be made.
+Ref<DisplayGear> CreateDisplayGearBody(AIBrain *unit, EntityAI *body);
+Ref<DisplayGear> CreateDisplayGearOnContainer(AIBrain *unit, EntityAI *container);
+// The supply display of the unit: at the supply of the vehicle it sits in
+// (null when it has none), or on foot at a new weapon holder half a metre
+// ahead of him on the ground (null while his person keeps him from
+// placing one). An empty local holder left without a display is marked
+// for deletion.
+Ref<DisplayGear> CreateDisplayGearSupply(Display *parent, AIBrain *unit, const RString &resource);
+// CreateDisplayGearSupply without a parent.
 Ref<DisplayGear> CreateDisplayGear(AIBrain *unit, const RString &resource);

@@ -171,7 +171,7 @@ RString DisplayMap::GetKeyHint(int32_t key) const {
 
 void DisplayMap::OpenGear(AIBrain *unit) {
   if (!unit) return;
-  if (IsInGame()) SetChild(new DisplayGearSupply(unit, nullptr, GearDisplayResource));
+  if (IsInGame()) SetChild(CreateDisplayGearSupply(this, unit, GearDisplayResource));
   else
     SetChild(new DisplayGear(this, GetEnableSimulation(), _weaponsInfo.get(), _pool.GetRef(), unit, false,
                              GearDisplayResource));

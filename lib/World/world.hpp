@@ -495,9 +495,9 @@ public:
   bool SetUserDialog(Display *display);
   // Destroys the current user dialog, if any.
   void DestroyUserDialog();
-  // Opens the gear display of the unit and the vehicle as the user dialog;
-  // no gear display exists until the displays come.
-  virtual void OpenGearDisplay(AIBrain *unit, EntityAI *vehicle) {}
+  // Opens the gear display of the unit on the vehicle's supply as the user
+  // dialog (refused while another is open).
+  virtual void OpenGearDisplay(AIBrain *unit, EntityAI *vehicle);
 
   // ---- the world's other displays (worldDisplays.cpp) ----
   // Each is owned by the world and empty until the interface opens it; the

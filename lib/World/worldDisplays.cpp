@@ -15,6 +15,7 @@
 #include "lib/Ui/chatChannels.hpp"
 #include "lib/Ui/chatSending.hpp"
 #include "lib/Ui/displayFactory.hpp"
+#include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -133,6 +134,10 @@ void World::DestroyUserDialog() {
   if (_userDialogs.Size() == 0) return;
   Ref<Display> gone = std::exchange(_userDialogs[_userDialogs.Size() - 1].display, Ref<Display>());
   _userDialogs.Delete(_userDialogs.Size() - 1);
+}
+
+void World::OpenGearDisplay(AIBrain *unit, EntityAI *vehicle) {
+  if (Ref<DisplayGear> display = CreateDisplayGearOnContainer(unit, vehicle)) (void)SetUserDialog(display);
 }
 
 bool World::IsMainDisplayBlocking() const { return _mainDisplay && !_mainDisplay->IsSimulationEnabled(); }

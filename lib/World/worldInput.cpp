@@ -181,7 +181,11 @@ void World::SimulateDisplays(float) {
   InputStepHUD(_chatLine);
   for (int i = _userDialogs.Size() - 1; i >= 0; --i) {
     if (!_userDialogs[i].display) continue;
-    InputStep(_userDialogs[i].display, nullptr);
+    // A dialog its step ended is asked to close (the gear displays delete
+    // themselves from the world there); it is held until the call returns.
+    Ref<Display> dialog = _userDialogs[i].display;
+    dialog->OnSimulate(nullptr);
+    if (dialog->GetExitCode() >= 0) dialog->OnRootClosed(dialog->GetExitCode());
     return;
   }
   if (!_inputBlockingDisplay) {

@@ -17,6 +17,7 @@
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
+#include "tests/lib/Ui/gearDisplayFixture.hpp"
 
 namespace worldstatecommandstest {
 
@@ -152,6 +153,8 @@ TEST_F(WorldStateCommandsTest, CreateGearDialogReplacesTheUserDialogSilently) {
     EXPECT_EQ(world.GetUserDialog(), nullptr) << "no player entity: " << text;
   }
   world.SetPlayerOn(PersonOf(S));
+  // The gear is shown on a new weapon holder in front of him.
+  geardisplaytest::AddGearWorldClasses();
   Run("CreateGearDialog [S, \"RscGearX\"]");
   auto *gear = dynamic_cast<DisplayGear *>(world.GetUserDialog());
   ASSERT_NE(gear, nullptr);
@@ -166,6 +169,15 @@ TEST_F(WorldStateCommandsTest, CreateGearDialogReplacesTheUserDialogSilently) {
 
   Run("CreateGearDialog [house]");
   EXPECT_EQ(world.GetUserDialog(), gear) << "a house has no brain: nothing happens";
+
+  // In a vehicle without a supply there is no display: the open one goes,
+  // and no empty dialog entry stays behind.
+  S->SetInVehicle(car);
+  Run("CreateGearDialog [S]");
+  EXPECT_EQ(world.GetUserDialog(), nullptr);
+  EXPECT_EQ(world._userDialogs.Size(), 0);
+  S->SetInVehicle(nullptr);
+  geardisplaytest::ReleaseGearWorld(world);
 }
 
 // ---- synchronized objects ----

@@ -93,11 +93,20 @@ TEST_F(GearActivityTest, TheContextPreparesTheDisplayOfTheTargetAtOnce) {
     EXPECT_EQ(activity->GetUnit(), brain.GetRef());
     EXPECT_EQ(activity->GetTarget(), TargetOf(c.target));
     DisplayGear *display = activity->GetDisplay();
+    if (c.target == TargetKind::Own) {
+      // His own gear needs a weapon holder on the ground, a class this
+      // world does not know: no display.
+      EXPECT_EQ(display, nullptr);
+      EXPECT_TRUE(activity->Simulate(man.GetRef(), 0.1f, 0));
+      continue;
+    }
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(dynamic_cast<DisplayGearBody *>(display) != nullptr, c.body);
-    EXPECT_EQ(dynamic_cast<DisplayGearSupply *>(display) != nullptr, c.supply);
+    auto *onBody = dynamic_cast<DisplayGearBody *>(display);
+    auto *onSupply = dynamic_cast<DisplayGearSupply *>(display);
+    EXPECT_EQ(onBody != nullptr, c.body);
+    EXPECT_EQ(onSupply != nullptr, c.supply);
     EXPECT_EQ(display->GetUnit(), brain.GetRef());
-    EXPECT_EQ(display->GetTarget(), static_cast<Object *>(TargetOf(c.target)));
+    EXPECT_EQ(onBody ? onBody->GetTarget() : onSupply ? onSupply->GetTarget() : nullptr, TargetOf(c.target));
     EXPECT_STREQ(display->GetResource().Data(), "RscDisplayGear");
     // The prepare state asks whether the display is ready, and keeps on.
     EXPECT_TRUE(activity->Simulate(man.GetRef(), 0.1f, 0));
@@ -158,7 +167,7 @@ TEST_F(GearActivityTest, OpeningHandsTheDisplayToTheWorldOnce) {
 
 TEST_F(GearActivityTest, EndingWithoutOpeningDestroysThePreparedDisplay) {
   // A cancelled reach ends the activity and shows nothing.
-  Ref<ActionContextUIAction> context = man->CreateGearContext(UIAction(new ActionBasic(ATGear, nullptr)));
+  Ref<ActionContextUIAction> context = man->CreateGearContext(UIAction(new ActionBasic(ATGear, body.GetRef())));
   ActivityGear *cancelled = ActivityOf(*context);
   ASSERT_NE(cancelled, nullptr);
   const LLink<Display> prepared(cancelled->GetDisplay());
@@ -202,7 +211,7 @@ TEST_F(GearActivityTest, TheSavedActivityMakesItsDisplayAgainInTheSecondPass) {
   EXPECT_EQ(loaded->GetState().simulation, &ActivityGear::SimulateOpen);
   auto *display = dynamic_cast<DisplayGearSupply *>(loaded->GetDisplay());
   ASSERT_NE(display, nullptr);
-  EXPECT_EQ(display->GetTarget(), static_cast<Object *>(supply.GetRef()));
+  EXPECT_EQ(display->GetTarget(), supply.GetRef());
   EXPECT_FALSE(loaded->Simulate(man.GetRef(), 0.1f, 0));
   EXPECT_EQ(world.GetUserDialog(), display);
 }

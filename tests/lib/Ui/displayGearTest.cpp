@@ -18,6 +18,7 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/Ui/unitWeaponsInfo.hpp"
+#include "tests/lib/Ui/gearDisplayFixture.hpp"
 #include "tests/lib/Ui/poolFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
@@ -55,37 +56,8 @@ public:
   bool inWorld = false;
 };
 
-// Every idc of the display; the slots name type 0, which the display ignores.
-std::string GearResourceText(bool withFilters) {
-  std::string controls;
-  auto add = [&controls](int idc, int type, const char *extra = "") {
-    controls += "class C" + std::to_string(idc) + " { idc = " + std::to_string(idc) + "; type = " +
-                std::to_string(type) + "; style = 0; x = 0; y = 0; w = 0.1; h = 0.1; text = \"\"; " + extra + " };\n";
-  };
-  add(1, 1);
-  add(2, 1);
-  add(101, 0);
-  add(102, 0, "style = 48;");
-  add(103, 0, "style = 48;");
-  add(105, 102, "rowHeight = 0.04; columns[] = {0, 0.2, 0.8};");
-  add(106, 9);
-  for (int idc = 107; idc <= 145; ++idc) add(idc, idc == 132 || idc == 133 ? 1 : 0);
-  for (int idc = 146; idc <= 154; ++idc) add(idc, idc == 148 ? 0 : 1, idc == 148 ? "style = 48;" : "");
-  std::string text = "class RscDisplayGear { idd = 106; enableSimulation = 1; emptyGun = \"eGun\"; emptySec = \"eSec\";"
-                     " emptyEq = \"eEq\"; emptyMag = \"emptyMag\"; emptyMag2 = \"emptyMag2\"; emptyHGun = \"eHGun\";"
-                     " emptyHGunMag = \"eHGunMag\";\n class controls {\n" +
-                     controls + "};\n";
-  if (withFilters)
-    text += " class Filters { class All { name = \"All\"; mask = 0; image = \"icons\\f\"; };"
-            " class Rifles { name = \"Rifles\"; mask = 1; image = \"icons\\r.paa\"; };"
-            " class Items { name = \"Items\"; mask = 1966080; image = \"\"; }; };\n";
-  return text + "};\n";
-}
-
-constexpr const char *GearDisplayStrings =
-    "LANGUAGE,English\nSTR_SHORT_PRIVATE,Pvt\nSTR_SHORT_CORPORAL,Cpl\nSTR_SHORT_SERGEANT,Sgt\n"
-    "STR_SHORT_LIEUTENANT,Lt\nSTR_SHORT_CAPTAIN,Cpt\nSTR_SHORT_MAJOR,Maj\nSTR_SHORT_COLONEL,Col\n"
-    "STR_SHORT_GENERAL,Gen\nSTR_GEAR_REARM,Rearm\nSTR_GEAR_TAKE,Take\nSTR_GEAR_DROP,Drop\n";
+using geardisplaytest::GearDisplayStrings;
+using geardisplaytest::GearResourceText;
 
 class DisplayGearTest : public pooltest::PoolTest {
 protected:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tests/lib/Ui/displayMapFixture.hpp"
+#include "tests/lib/Ui/gearDisplayFixture.hpp"
 
 namespace displaymaptest {
 
@@ -743,6 +744,8 @@ TEST_F(DisplayMapBriefingTest, InGameTheGearNeedsALivingCameraUnit) {
   DisplayMap *map = display.GetRef();
   map->UpdateButtons();
   EXPECT_TRUE(Shown(map, 112));
+  // On foot the gear is shown on a new weapon holder.
+  geardisplaytest::AddGearWorldClasses();
   map->OnHTMLLink(56, "gear:1");
   EXPECT_NE(dynamic_cast<DisplayGearSupply *>(map->GetChild()), nullptr);
   map->SetChild(nullptr);
@@ -753,6 +756,7 @@ TEST_F(DisplayMapBriefingTest, InGameTheGearNeedsALivingCameraUnit) {
   map->OnHTMLLink(56, "gear:1");
   EXPECT_EQ(map->GetChild(), nullptr) << "no gear for a dead unit";
   unit->SetLifeState(0);
+  geardisplaytest::ReleaseGearWorld(world);
 }
 
 TEST_F(DisplayMapBriefingTest, TheAcceptKeyHintNamesTheSelectedLink) {

@@ -3,7 +3,7 @@
 // each slot kind, a soldier type with every weapon slot kind, 12 magazine
 // and 9 handgun magazine slots, a West group of two such soldiers whose
 // first leads and is the real player, and a network manager that records
-// the pool requests and the messages sent.
+// the pool requests, the messages sent and the entities created.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,11 +85,18 @@ public:
     calls.push_back("returnMagazine " + std::string(magazine->GetType()->GetName().Data()));
   }
   void SendMsg(NetworkSimpleObject *object) override { sent.push_back(object); }
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
+    calls.push_back("createVehicle " + std::to_string(list) + " '" + (name.Data() ? name.Data() : "") + "' " +
+                    std::to_string(index));
+    created.push_back(entity);
+    return true;
+  }
   int32_t GetServerState() const override { return serverState; }
   int32_t serverState = 6;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
   std::vector<NetworkSimpleObject *> sent;
+  std::vector<Entity *> created;
 };
 
 class PoolTest : public commandtest::ScriptGroupTest<gamevaluetest::ScriptWorld, PoolNetwork> {
