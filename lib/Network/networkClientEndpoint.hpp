@@ -21,6 +21,7 @@
 
 class ClientInfoObject;
 class NetworkMessageContext;
+class QFBank;
 class VotingMissionProgressMessage;
 struct MissionHeader;
 
@@ -234,6 +235,10 @@ public:
   // what SetSignedFileAnswer set (true at first) and records the file.
   virtual bool DataSignatureAnswer(int32_t index, const RString &file, int32_t level);
   void SetSignedFileAnswer(bool answer) { _signedFileAnswer = answer; }
+  // Answers a bank's signature to the server (type 187) under the accepted
+  // keys, guaranteed; false when no signature of an accepted key or no
+  // hash of the bank's file can be had.
+  bool DataSignatureAnswerBank(int32_t index, const QFBank &bank);
   // Mounts the cached mission file of the path (".pbo" added) when it fits
   // the header; no missions cache in this form: false.
   virtual bool UseCachedMission(const RString &path, const MissionHeader &header) { return false; }
@@ -253,6 +258,7 @@ private:
   void OnNetworkCommand(NetworkMessageContext &ctx);
   void OnIntegrityQuestion(NetworkMessageContext &ctx);
   void OnDeleteCustomFiles(NetworkMessageContext &ctx);
+  void OnDataSignatureAsk(NetworkMessageContext &ctx);
   PlayerIdentity *FindOwnIdentity(int32_t player);
   // Steps 1 and 2 of both connects: the configuration and the transport.
   bool CreateTransport(ParamFile &config);

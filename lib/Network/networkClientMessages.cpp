@@ -14,6 +14,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Common/gameDirs.hpp"
+#include "El/QStream/qbankList.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
@@ -36,6 +37,7 @@
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/userProfile.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/progress.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -161,7 +163,8 @@ bool ClientSessionTypeHandled(int32_t type) {
   return ClientTypeIn(type, {NMTServerState, NMTClientState, NMTPlayerClientState, NMTLogout, NMTSquad, NMTPlayerRole,
                              NMTPlayerRoleUpdate, NMTPlayerUpdate, NMTMissionParams, NMTVotingMissionProgress,
                              NMTServerTimeout, NMTAcceptedKey, NMTAdditionalSignedFiles, NMTConnectVoiceDirect,
-                             NMTDisconnect, NMTUpdateClientInfoDpid, NMTServerTime, NMTDeleteCustomFiles});
+                             NMTDisconnect, NMTUpdateClientInfoDpid, NMTServerTime, NMTDeleteCustomFiles,
+                             NMTDataSignatureAsk});
 }
 
 ChatChannel ClientChatChannel(int32_t channel) {
@@ -396,6 +399,7 @@ bool NetworkClientEndpoint::HandleSessionMessage(NetworkMessage *message, int32_
     return true;
   }
   case NMTDeleteCustomFiles: OnDeleteCustomFiles(ctx); return true;
+  case NMTDataSignatureAsk: OnDataSignatureAsk(ctx); return true;
   default: return false;
   }
 }
@@ -722,5 +726,67 @@ void NetworkClientEndpoint::OnDeleteCustomFiles(NetworkMessageContext &ctx) {
       continue;
     }
     ClientDeleteFolderTree(normalized);
+  }
+}
+
+// ---- data signatures ----
+
+bool NetworkClientEndpoint::DataSignatureAnswerBank(int32_t index, const QFBank &bank) {
+  const std::string path = ClientText(bank.GetOpenName());
+  DataSignature signature;
+  if (!DataSignatures::FindSignature(signature, path.c_str(), _acceptedKeys.Data(), _acceptedKeys.Size()))
+    return false;
+  DataSignatureAnswerMessage answer;
+  answer.index = index;
+  answer._filename = bank.GetOpenName();
+  answer.key.name = signature.name;
+  answer.key.key = signature.key;
+  answer.signature = signature.signature;
+  if (!DataSignatures::GetHash(answer._hash, path.c_str())) {
+    FailedAssertion(ClientHandlerFile, ClientDataClassLine, "bank.GetHash(answer._hash._content)");
+    return false;
+  }
+  SendMsgToServerGuaranteed(&answer);
+  return true;
+}
+
+void NetworkClientEndpoint::OnDataSignatureAsk(NetworkMessageContext &ctx) {
+  DataSignatureAskMessage ask;
+  if (TransferFailed(ask.TransferMsg(ctx))) return;
+  const int32_t banks = GFileBanks.Size();
+  const int32_t items = banks + _additionalSignedFiles.Size();
+  auto sendHacked = [this](int32_t kind, const RString &name) {
+    HackedDataMessage hacked;
+    hacked.type = kind;
+    hacked.filename = name;
+    SendMsgToServerGuaranteed(&hacked);
+  };
+  if (ask.index < 0) {
+    Ref<Progress> progress = StartProgress(false, LocalizeStringByName("STR_CREATE_CLIENT"));
+    AutoArray<RString> failed;
+    for (int32_t i = 0; i < banks; ++i) {
+      ProgressRefresh();
+      if (!DataSignatureAnswerBank(i, GFileBanks[i])) failed.Add(GFileBanks[i].GetOpenName());
+    }
+    for (int32_t i = 0; i < _additionalSignedFiles.Size(); ++i) {
+      ProgressRefresh();
+      if (!DataSignatureAnswer(banks + i, _additionalSignedFiles[i], ask.level)) failed.Add(_additionalSignedFiles[i]);
+    }
+    if (progress) progress->Finish();
+    if (failed.Size() == 0) return;
+    std::string names;
+    for (int i = 0; i < failed.Size() && i < 6; ++i) names += (i ? ", \"" : "\"") + ClientText(failed[i]) + "\"";
+    if (failed.Size() > 6) names += ", ...";
+    ShowWarningMessage("%s", (ClientText(LocalizeStringByName("STR_SIGNATURE_MISSING")) + names).c_str());
+    for (const RString &name : failed) sendHacked(0, name);
+    return;
+  }
+  if (items == 0) return;
+  const int32_t item = ask.index % items;
+  if (item < banks) {
+    if (!DataSignatureAnswerBank(ask.index, GFileBanks[item])) sendHacked(2, GFileBanks[item].GetOpenName());
+  } else {
+    const RString &file = _additionalSignedFiles[item - banks];
+    if (!DataSignatureAnswer(ask.index, file, ask.level)) sendHacked(2, file);
   }
 }
