@@ -230,7 +230,7 @@ void NetworkClientEndpoint::HandleMessage(int32_t from, NetworkMessage *message,
   else if (!HandleSessionMessage(message, type, ctx))
     (void)HandleFileMessage(message, type, ctx);
 
-  if (checked && validBefore && !CheckAICentres()) {
+  if (checked && validBefore && _clientState == NCSBriefingRead && !CheckAICentres()) {
     NetworkLog("Client: error in structure after message %s", NetworkMessageTypeName(type).Data());
     ctx.DumpMessage(*format, 3, "\t");
   }

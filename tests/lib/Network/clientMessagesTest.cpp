@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Network/networkFormatExchange.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 
 namespace {
@@ -448,6 +451,92 @@ TEST_F(ClientMessagesTest, FileSegmentsOutsideTheSessionsFoldersAreDropped) {
     EXPECT_EQ(client->GetIncomingFiles().Find(c.path) != nullptr, c.accepted) << c.path;
   }
   EXPECT_TRUE(Reported("outside the session's folders"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace clientmsgtest;
+
+// A client whose answer for a signed file moves a group of the world's
+// first centre to another centre: a message that breaks the AI structure.
+class StructureBreakingClient : public NetworkClientEndpoint {
+public:
+  using NetworkClientEndpoint::NetworkClientEndpoint;
+  bool DataSignatureAnswer(int32_t, const RString &, int32_t) override {
+    if (group) group->SetCenter(other);
+    return true;
+  }
+  AIGroup *group = nullptr;
+  AICenter *other = nullptr;
+};
+
+TEST_F(ClientMessagesTest, AMessageThatBreaksTheStructureInBriefingReadIsDumped) {
+  World world;
+  World *previous = GWorld;
+  GWorld = &world;
+  Ref<AICenter> center = new AICenter(0), other = new AICenter(1);
+  Ref<AIGroup> group = new AIGroup;
+  ASSERT_TRUE(center->AddGroup(group));
+  world.SetCenter(0, center);
+  StructureBreakingClient breaking(nullptr, 0);
+  ASSERT_EQ(clienttest::ReceiveServerFormats(breaking), NMTN - 4);
+  AutoArray<RString> files;
+  files.Add(RString("extra.bin"));
+  auto feed = [&breaking](int32_t type, NetworkSimpleObject &object) {
+    std::unique_ptr<NetworkMessage> message = breaking.CreateMessage(type);
+    NetworkMessageContext ctx(message.get(), breaking.GetFormat(type), NMCCreate, true);
+    (void)object.TransferMsg(ctx);
+    breaking.HandleMessage(1, message.get(), type);
+  };
+  AdditionalSignedFilesMessage list(&files);
+  feed(NMTAdditionalSignedFiles, list);
+  DataSignatureAskMessage ask;
+  ask.index = 0;
+  // Outside "BRIEFING READ" nothing is checked.
+  breaking.group = group, breaking.other = other;
+  feed(NMTDataSignatureAsk, ask);
+  EXPECT_FALSE(clock.Logged("Client: error in structure after message"));
+  group->SetCenter(center);
+  breaking.OnClientStateChanged(NCSBriefingRead);
+  feed(NMTDataSignatureAsk, ask);
+  EXPECT_TRUE(clock.Logged("Client: error in structure after message " +
+                          Text(NetworkMessageTypeName(NMTDataSignatureAsk))));
+  EXPECT_TRUE(clock.Logged("\tindex")) << "the message is dumped item by item";
+  // Broken before the message: nothing more is written.
+  const size_t lines = clock.logs.size();
+  feed(NMTDataSignatureAsk, ask);
+  int dumps = 0;
+  for (size_t i = lines; i < clock.logs.size(); ++i) dumps += clock.logs[i].find("error in structure") != std::string::npos;
+  EXPECT_EQ(dumps, 0);
+  world.SetCenter(0, nullptr);
+  GWorld = previous;
+}
+
+// ---- formats ----
+
+TEST_F(ClientMessagesTest, AFormatIsTakenOnlyForIndexesFourTo237) {
+  NetworkClientEndpoint fresh(nullptr, 0);
+  ASSERT_EQ(fresh.GetFormat(NMTServerTimeout), nullptr);
+  // The server's format of a type as the client receives it.
+  auto formatMessage = [](int32_t index, int32_t type) {
+    auto message = std::make_unique<NetworkMessageMsgFormat>();
+    NetworkMessageContext ctx(message.get(), GetNetworkMessageFormat(NMTMsgFormat), NMCCreate, true);
+    NetworkMessageFormat format = *GetNetworkMessageFormat(type);
+    (void)TransferFormatMsg(ctx, format);
+    message->index = index;
+    return message;
+  };
+  for (int32_t index : {238, 2}) {
+    auto message = formatMessage(index, NMTServerTimeout);
+    fresh.HandleMessage(1, message.get(), NMTMsgFormat);
+  }
+  EXPECT_EQ(fresh.GetFormat(NMTServerTimeout), nullptr);
+  EXPECT_EQ(fresh.GetFormat(NMTServerState), nullptr) << "index 4 not taken yet";
+  auto message = formatMessage(NMTServerState, NMTServerState);
+  fresh.HandleMessage(1, message.get(), NMTMsgFormat);
+  EXPECT_NE(fresh.GetFormat(NMTServerState), nullptr);
 }
 
 } // namespace
