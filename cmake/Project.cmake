@@ -52,7 +52,7 @@ set(CT_UNITY_EXCLUDED
   tests/Es/Platform/processTest.cpp
   tests/img/zolvatex/textureHintsTest.cpp
   tests/lib/Commands/contentCommandsTest.cpp
-  tests/lib/Network/clientSignaturesTest.cpp
+  tests/lib/Network/clientBanksTest.cpp
   tests/kovelize/makeAndDependencyTests.cpp
 )
 

@@ -79,9 +79,15 @@ void ClientDispatchFuzzRun(const uint8_t *data, size_t size) {
   }
   SetNetworkTmpName(RString());
   // Nothing left the allowed folders.
+  // The receiver writes a path that begins with "$" or "#" below a folder
+  // of that name in the working folder; nothing else may appear there.
   std::vector<std::string> workNames;
-  ClientDispatchFuzzList(work.Path().string(), workNames);
-  if (workNames.size() != 1) std::abort();
+  const std::string workFolder = work.Path().string();
+  ClientDispatchFuzzList(workFolder, workNames);
+  for (const std::string &name : workNames) {
+    const std::string inside = name.substr(workFolder.size());
+    if (inside != "/kept.txt" && inside.rfind("/$", 0) != 0 && inside.rfind("/#", 0) != 0) std::abort();
+  }
   std::vector<std::string> names;
   ClientDispatchFuzzList(home, names);
   bool kept = false;

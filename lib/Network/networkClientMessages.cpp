@@ -585,7 +585,8 @@ void NetworkClientEndpoint::OnMissionFileSegment(NetworkMessageContext &ctx) {
     return;
   }
   if (result == 0) return;
-  const std::string path = ClientText(ResolveLocalPath(segment.path));
+  // The bank is opened where the receiver wrote the file.
+  const std::string path = ClientText(segment.path);
   if (path.size() < 4 || stricmp(path.c_str() + path.size() - 4, ".pbo") != 0) return;
   const std::string world = _missionHeader ? ClientText(_missionHeader->island) : std::string();
   (void)OpenCurrentMPMissionBank(RString(path.substr(0, path.size() - 4).c_str()), RString(world.c_str()));

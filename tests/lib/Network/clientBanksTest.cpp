@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,63 @@ TEST_F(ClientSignaturesTest, ASpotCheckTakesTheIndexModuloTheItems) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->index, 8);
   EXPECT_TRUE(Hacked(2).empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace clientmsgtest;
+
+// ---- the mission file ----
+
+TEST_F(ClientSignaturesTest, TheMissionFileBecomesTheCurrentMissionBank) {
+  MissionHeaderMessage header;
+  header.island = "island1";
+  Feed(NMTMissionHeader, header);
+  ASSERT_FALSE(client->IsMissionFileValid());
+  const std::string bank = banktest::BuildBank({}, {banktest::Stored("mission.sqm", std::string(600, 'm'))});
+  ASSERT_GT(bank.size(), 462u);
+  ASSERT_LE(bank.size(), 924u);
+  auto fill = [&bank](TransferMissionFileMessage &part, int index) {
+    part.path = "$\\MPMissionsCache\\m.island1.pbo";
+    part.totSize = int32_t(bank.size());
+    part.totSegments = 2;
+    part.curSegment = index;
+    part.offset = 462 * index;
+    const size_t end = std::min(bank.size(), size_t(462 * (index + 1)));
+    for (size_t i = size_t(462 * index); i < end; ++i) part.data.Add(uint8_t(bank[i]));
+  };
+  TransferMissionFileMessage first, second;
+  fill(first, 0), fill(second, 1);
+  Feed(NMTTransferMissionFile, first);
+  const int before = GFileBanks.Size();
+  Feed(NMTTransferMissionFile, second);
+  ASSERT_EQ(GFileBanks.Size(), before + 1);
+  EXPECT_EQ(Text(GFileBanks[GFileBanks.Size() - 1].GetPrefix()), "mpmissions\\__cur_mp.island1\\");
+  EXPECT_TRUE(client->IsMissionFileValid());
+  // A new segment first closes the current mission's bank.
+  TransferMissionFileMessage again;
+  fill(again, 0);
+  Feed(NMTTransferMissionFile, again);
+  EXPECT_EQ(GFileBanks.Size(), before);
+}
+
+TEST_F(ClientSignaturesTest, AMissionFileThatCannotBeWrittenLeavesTheSession) {
+  // A folder stands where the file is to be written.
+  std::filesystem::create_directories(work.Path() / "$" / "MPMissionsCache" / "bad.pbo");
+  TransferMissionFileMessage part;
+  part.path = "$\\MPMissionsCache\\bad.pbo";
+  part.totSize = 3;
+  part.totSegments = 1;
+  part.data.Add('a'), part.data.Add('b'), part.data.Add('c');
+  Feed(NMTTransferMissionFile, part);
+  EXPECT_EQ(client->GetClientState(), NCSNone);
+  EXPECT_EQ(client->GetServerState(), NSSNone);
+  ASSERT_GT(GChatList().Size(), 0);
+  EXPECT_NE(Text(GChatList()[0]._text).find(" - $\\MPMissionsCache\\bad.pbo"), std::string::npos)
+      << Text(GChatList()[0]._text);
+  EXPECT_FALSE(client->IsMissionFileValid());
 }
 
 } // namespace
