@@ -172,14 +172,6 @@ ChatChannel ClientChatChannel(int32_t channel) {
 }
 } // namespace
 
-bool CheckAICentres() {
-  if (!GWorld) return true;
-  for (int side = 0; side < 4; ++side)
-    if (const AICenter *center = GWorld->GetCenter(side))
-      if (!center->AssertValid()) return false;
-  return true;
-}
-
 RString NetworkClientEndpoint::SessionTmpFolder() { return GetNetworkTmpDir(); }
 
 bool NetworkClientEndpoint::IsReceivedFilePathAllowed(const RString &path) {
@@ -429,8 +421,13 @@ void NetworkClientEndpoint::OnPlayer(NetworkMessageContext &ctx) {
 
   // The custom face and sounds travel with the identity: copied into the
   // player's folder of the session's temporary folder, then uploaded.
+  // Without a user folder there are no custom files to offer.
   std::string userFolder = ClientText(GetCurrentUserDir());
-  if (!userFolder.empty() && userFolder.back() != '\\' && userFolder.back() != '/') userFolder += "\\";
+  if (userFolder.empty()) {
+    SendMsgToServerGuaranteed(&identity);
+    return;
+  }
+  if (userFolder.back() != '\\' && userFolder.back() != '/') userFolder += "\\";
   const std::string playerFolder = ClientText(CustomFilesPlayerFolder(GPlayerName));
   const std::string ownFolder = userFolder + playerFolder;
   (void)Platform::CreateFolders(ownFolder);

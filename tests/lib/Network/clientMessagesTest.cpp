@@ -540,3 +540,52 @@ TEST_F(ClientMessagesTest, AFormatIsTakenOnlyForIndexesFourTo237) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace clientmsgtest;
+
+// ---- voice addresses and cameras of other players ----
+
+TEST_F(ClientMessagesTest, ADirectVoiceAddressIsStoredInTheIdentity) {
+  for (int32_t player : {2, 6}) {
+    PlayerIdentity identity;
+    identity.player = player;
+    client->GetIdentities().Add(identity);
+  }
+  ConnectVoiceDirectMessage direct;
+  direct.dpnid = 6;
+  const uint8_t address[4] = {192, 168, 1, 9};
+  std::memcpy(&direct.addr, address, 4);
+  direct.port = 2305;
+  Feed(NMTConnectVoiceDirect, direct);
+  EXPECT_FALSE(client->HasBotDirectVoice());
+  EXPECT_EQ(client->GetIdentities()[1].inaddr, direct.addr);
+  direct.dpnid = 2;
+  Feed(NMTConnectVoiceDirect, direct);
+  EXPECT_TRUE(client->HasBotDirectVoice());
+  const SessionSocketAddress &bot = client->GetBotClientAddress();
+  EXPECT_EQ(bot.bytes[0], 2);
+  EXPECT_EQ(bot.bytes[2] << 8 | bot.bytes[3], 2305) << "the port in network byte order";
+  EXPECT_EQ(bot.bytes[4], 192);
+}
+
+TEST_F(ClientMessagesTest, AnotherPlayersCameraGoesToTheManager) {
+  NetworkManager manager;
+  NetworkClientEndpoint child(&manager, 0);
+  ASSERT_EQ(clienttest::ReceiveServerFormats(child), NMTN - 4);
+  Ref<ClientInfoObject> info = new ClientInfoObject;
+  info->dpnid = 6;
+  info->cameraPosition = Vector3P(1, 2, 3);
+  std::unique_ptr<NetworkMessage> message = child.CreateMessage(NMTUpdateClientInfoDpid);
+  NetworkMessageContext ctx(message.get(), child.GetFormat(NMTUpdateClientInfoDpid), NMCUpdatePosition, true);
+  ctx.SetComponent(&child);
+  ASSERT_FALSE(TransferFailed(info->TransferMsg(ctx)));
+  child.HandleMessage(1, message.get(), NMTUpdateClientInfoDpid);
+  Vector3P camera;
+  ASSERT_TRUE(manager.GetPlayerCameraPosition(6, camera));
+  EXPECT_EQ(camera.Y(), 2.0f);
+  EXPECT_FALSE(manager.GetPlayerCameraPosition(5, camera));
+}
+
+} // namespace
