@@ -219,12 +219,10 @@ public:
   const VotingMissionProgressMessage *GetVoteProgress() const { return _voteProgress.get(); }
   // Whether player 2 (the bot client) is reached by a direct voice address.
   bool HasBotDirectVoice() const { return _botDirectVoice; }
-  // The player folder of the session's temporary folder, the folder the
-  // server's file segments may be written to besides the missions cache.
-  static RString SessionTmpFolder();
-  // Whether the path of a received file segment, once expanded and
-  // normalised, lies under the session's temporary folder or the missions
-  // cache folder.
+  // Whether the path of a received file segment ("#" the session's
+  // temporary folder, "$" the local application folder), once expanded and
+  // normalised, lies under the session's temporary folder, the missions
+  // cache folder or the players' custom-file folder.
   static bool IsReceivedFilePathAllowed(const RString &path);
 
   // ---- the parts of later work the handling calls; recorded here ----
@@ -259,7 +257,8 @@ private:
   void OnIntegrityQuestion(NetworkMessageContext &ctx);
   void OnDeleteCustomFiles(NetworkMessageContext &ctx);
   void OnDataSignatureAsk(NetworkMessageContext &ctx);
-  PlayerIdentity *FindOwnIdentity(int32_t player);
+  // The first identity of the player id, to change; null when none has it.
+  PlayerIdentity *FindMutableIdentity(int32_t player);
   // Steps 1 and 2 of both connects: the configuration and the transport.
   bool CreateTransport(ParamFile &config);
   void CopyStateToOwnIdentity(int32_t state);

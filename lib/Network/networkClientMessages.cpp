@@ -172,14 +172,12 @@ ChatChannel ClientChatChannel(int32_t channel) {
 }
 } // namespace
 
-RString NetworkClientEndpoint::SessionTmpFolder() { return GetNetworkTmpDir(); }
-
 bool NetworkClientEndpoint::IsReceivedFilePathAllowed(const RString &path) {
   // "#" stands for the session's temporary folder, "$" for the local
   // application folder.
   const std::string text = ClientText(path);
-  const std::string target =
-      !text.empty() && text[0] == '#' ? ClientText(GetNetworkTmpDir()) + text.substr(1) : ClientText(ResolveLocalPath(path));
+  const std::string target = !text.empty() && text[0] == '#' ? ClientText(GetNetworkTmpDir()) + text.substr(1)
+                                                             : ClientText(ResolveLocalPath(path));
   // The players' custom files are kept in the players folder.
   return ClientPathBelow(target, ClientText(GetNetworkTmpDir())) ||
          ClientPathBelow(target, ClientText(GetMissionsCacheDir())) ||
@@ -196,7 +194,7 @@ bool NetworkClientEndpoint::DataSignatureAnswer(int32_t index, const RString &fi
   return _signedFileAnswer;
 }
 
-PlayerIdentity *NetworkClientEndpoint::FindOwnIdentity(int32_t player) {
+PlayerIdentity *NetworkClientEndpoint::FindMutableIdentity(int32_t player) {
   for (PlayerIdentity &identity : _identities)
     if (identity.player == player) return &identity;
   return nullptr;
@@ -270,7 +268,7 @@ bool NetworkClientEndpoint::HandleSessionMessage(NetworkMessage *message, int32_
   case NMTPlayerClientState: {
     int32_t player = 0, state = 0;
     if (ctx.Transfer("dpnid", player) == TMOK && ctx.Transfer("clientState", state) == TMOK)
-      if (PlayerIdentity *identity = FindOwnIdentity(player)) identity->clientState = state;
+      if (PlayerIdentity *identity = FindMutableIdentity(player)) identity->clientState = state;
     return true;
   }
   case NMTLogout: {
@@ -312,7 +310,7 @@ bool NetworkClientEndpoint::HandleSessionMessage(NetworkMessage *message, int32_
   case NMTPlayerUpdate: {
     int32_t player = 0;
     if (ctx.Transfer("dpnid", player) != TMOK) return true;
-    if (PlayerIdentity *identity = FindOwnIdentity(player)) {
+    if (PlayerIdentity *identity = FindMutableIdentity(player)) {
       NetworkMessageContext update(ctx.GetNetworkMessage(), ctx.GetFormat(), NMCUpdatePosition, false);
       update.SetComponent(this);
       (void)identity->TransferMsg(update);
