@@ -228,7 +228,8 @@ public:
   double GetSilentTime() const { return GetClient() ? _silentTime : 0.0; }
   void SetConnectionSilence(bool silent, double seconds) { _connectionSilent = silent, _silentTime = seconds; }
   // Where another player's camera is, as the server passes it on (the
-  // camera of a spectating player); false for a player never reported.
+  // camera of a player who watches the game); false for a player never
+  // reported.
   void SetPlayerCameraPosition(int32_t player, const Vector3P &position);
   bool GetPlayerCameraPosition(int32_t player, Vector3P &position) const;
   // The saved games of a session: a save into a slot, the start of a load
