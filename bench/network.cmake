@@ -39,3 +39,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(server_messages_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverMessagesBench.cpp DEPS Lib ct_test_support)
 endif()
+# 100,000 received Chat and PlayerUpdate messages through the client's
+# OnMessage outside "BRIEFING READ".
+if(TARGET ct_test_support)
+  ct_bench(client_message_dispatch_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientMessageDispatchBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -53,6 +53,7 @@ set(CT_UNITY_EXCLUDED
   tests/img/zolvatex/textureHintsTest.cpp
   tests/lib/Commands/contentCommandsTest.cpp
   tests/lib/Network/serverMessagesTest.cpp
+  tests/lib/Network/clientBanksTest.cpp
   tests/kovelize/makeAndDependencyTests.cpp
 )
 

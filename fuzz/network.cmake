@@ -75,6 +75,10 @@ ct_fuzz(custom_files SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFilesFuzz.cpp DEPS
 # the client's receive callback over a client that holds the server's
 # formats, during the transport's pump and directly.
 ct_fuzz(network_client_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientMessagesFuzz.cpp DEPS Lib ct_test_support)
+# Decoded messages of the session's own types handed to a client's message
+# handler in random client states; nothing is written or deleted outside
+# the session's, the players' and the missions cache folders.
+ct_fuzz(client_message_dispatch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientMessageDispatchFuzz.cpp DEPS Lib ct_test_support)
 # The client through random server states, forced and own client states,
 # session ends and frames; its state stays within 0..12.
 ct_fuzz(network_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkClientStatesFuzz.cpp DEPS Lib ct_test_support)

@@ -103,6 +103,15 @@ RString ResolveLocalPath(const RString &path) {
   return RString(resolved.c_str());
 }
 
+RString GetMissionsCacheDir() {
+  char folder[1024];
+  if (!GetLocalSettingsDir(folder, sizeof folder)) return RString("MPMissionsCache\\");
+  std::string text = folder;
+  if (text.empty() || text.back() != '\\') text += "\\";
+  text += "MPMissionsCache\\";
+  return RString(text.c_str());
+}
+
 namespace {
 
 // Deletes the files below the folder (a host or data name ending without a

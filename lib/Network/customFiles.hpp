@@ -103,6 +103,11 @@ constexpr const char *CustomFaceNames[] = {"face.paa", "face.jpg"};
 // path after them alone without that folder); other paths unchanged.
 RString ResolveLocalPath(const RString &path);
 
+// The missions cache folder: the local application folder, a backslash
+// and "MPMissionsCache\"; "MPMissionsCache\" alone without that folder.
+// Whoever writes into it creates it.
+RString GetMissionsCacheDir();
+
 // Deletes every file below the player's folder of the local application
 // folder whose path is none of the resolved destinations of the list
 // (compared ignoring case); sub-folders are walked too.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "El/QStream/dataSignatures.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkClient.hpp"
@@ -19,6 +20,10 @@
 #include "lib/Network/sessionTransports.hpp"
 
 class ClientInfoObject;
+class NetworkMessageContext;
+class QFBank;
+class VotingMissionProgressMessage;
+struct MissionHeader;
 
 // The magic a joining client and the session search hand their outside
 // components.
@@ -59,8 +64,13 @@ public:
   // Messages received while the transport hands them over wait for the
   // next update; others go to HandleMessage at once.
   void OnMessage(int32_t from, NetworkMessage *message, int32_t type) override;
-  // The handler of received messages; nothing in this form.
-  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) {}
+  // The handler of received messages (networkClientMessages.cpp): dropped
+  // while the server's state is "NONE", reported when the type has no
+  // format, then handled by type; in "BRIEFING READ" a message after which
+  // the AI structure check fails (having passed before) is reported and
+  // dumped. Everything read comes from the server's machine: the data class
+  // is checked before any member is read.
+  virtual void HandleMessage(int32_t from, NetworkMessage *message, int32_t type);
   // The per-frame diagnostics of the component; nothing on the client.
   void DrawLagDiagnostics() {}
 
@@ -210,8 +220,68 @@ public:
   // Prepares the mission's game; true on success.
   virtual bool PrepareGame() { return true; }
 
+  // ---- what the message handling keeps ----
+  const MissionHeader *GetMissionHeader() const { return _missionHeader.get(); }
+  bool IsMissionFileValid() const { return _missionFileValid; }
+  float GetMissionParam1() const { return _missionParam1; }
+  float GetMissionParam2() const { return _missionParam2; }
+  bool IsGameMaster() const { return _gameMaster; }
+  bool IsGameMasterVoted() const { return _gameMasterVoted; }
+  bool IsGameMasterSelectMission() const { return _gameMasterSelectMission; }
+  // The server's mission list (network command 12).
+  const AutoArray<MPMissionInfo> &GetServerMissions() const { return _serverMissions; }
+  // The two values of network command 24 for the session displays.
+  int32_t GetCommandValue(int index) const { return _commandValues[index & 1]; }
+  RefArray<SquadIdentity> &GetSquads() { return _squads; }
+  // The data-signature keys the server accepts and the files it has signed
+  // besides the banks (types 184 and 185).
+  const AutoArray<DataSignatureKey> &GetAcceptedKeys() const { return _acceptedKeys; }
+  const AutoArray<RString> &GetAdditionalSignedFiles() const { return _additionalSignedFiles; }
+  // The progress of a mission vote (type 182).
+  // Null until one arrived.
+  const VotingMissionProgressMessage *GetVoteProgress() const { return _voteProgress.get(); }
+  // Whether player 2 (the bot client) is reached by a direct voice address.
+  bool HasBotDirectVoice() const { return _botDirectVoice; }
+  // Whether the path of a received file segment ("#" the session's
+  // temporary folder, "$" the local application folder), once expanded and
+  // normalised, lies under the session's temporary folder, the missions
+  // cache folder or the players' custom-file folder.
+  static bool IsReceivedFilePathAllowed(const RString &path);
+
+  // ---- the parts of later work the handling calls; recorded here ----
+  // Uploads a file to the server in segments (the face and sounds of the
+  // join); true when sent. Records the call.
+  virtual bool TransferFileToServer(const RString &destination, const RString &source);
+  // Answers the server's question for an additionally signed file; answers
+  // what SetSignedFileAnswer set (true at first) and records the file.
+  virtual bool DataSignatureAnswer(int32_t index, const RString &file, int32_t level);
+  void SetSignedFileAnswer(bool answer) { _signedFileAnswer = answer; }
+  // Answers a bank's signature to the server (type 187) under the accepted
+  // keys, guaranteed; false when no signature of an accepted key or no
+  // hash of the bank's file can be had.
+  bool DataSignatureAnswerBank(int32_t index, const QFBank &bank);
+  // Mounts the cached mission file of the path (".pbo" added) when it fits
+  // the header; no missions cache in this form: false.
+  virtual bool UseCachedMission(const RString &path, const MissionHeader &header) { return false; }
+  // The recorded calls of the members above.
+  const AutoArray<RString> &GetRecordedCalls() const { return _recordedCalls; }
+
 private:
   void InitMembers();
+  // The handlers with logic of their own (networkClientMessages.cpp).
+  bool HandleSessionMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  bool HandleFileMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  void OnPlayer(NetworkMessageContext &ctx);
+  void OnLogin(NetworkMessageContext &ctx);
+  void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  void OnMissionHeader(NetworkMessageContext &ctx);
+  void OnMissionFileSegment(NetworkMessageContext &ctx);
+  void OnNetworkCommand(NetworkMessageContext &ctx);
+  void OnIntegrityQuestion(NetworkMessageContext &ctx);
+  void OnDeleteCustomFiles(NetworkMessageContext &ctx);
+  void OnDataSignatureAsk(NetworkMessageContext &ctx);
+  // The first identity of the player id, to change; null when none has it.
+  PlayerIdentity *FindMutableIdentity(int32_t player);
   // Steps 1 and 2 of both connects: the configuration and the transport.
   bool CreateTransport(ParamFile &config);
   void CopyStateToOwnIdentity(int32_t state);
@@ -252,4 +322,20 @@ private:
   int32_t _loadMissing[2] = {-1, -1};
   float _serverProgress[2] = {1.0f, 0.0f};
   int32_t _diagHandles[DiagnosticLines];
+  std::unique_ptr<MissionHeader> _missionHeader;
+  bool _missionFileValid = false;
+  float _missionParam1 = 0.0f;
+  float _missionParam2 = 0.0f;
+  bool _gameMaster = false;
+  bool _gameMasterVoted = false;
+  bool _gameMasterSelectMission = false;
+  bool _botDirectVoice = false;
+  bool _signedFileAnswer = true;
+  int32_t _commandValues[2] = {0, 0};
+  AutoArray<MPMissionInfo> _serverMissions;
+  RefArray<SquadIdentity> _squads;
+  AutoArray<DataSignatureKey> _acceptedKeys;
+  AutoArray<RString> _additionalSignedFiles;
+  std::unique_ptr<VotingMissionProgressMessage> _voteProgress;
+  AutoArray<RString> _recordedCalls;
 };

@@ -835,3 +835,17 @@ const PlayerRole *NetworkComponent::FindPlayerRole(int32_t player) const {
 const PlayerRole *NetworkComponent::GetRole(int index) const {
   return index >= 0 && index < _roles.Size() ? &_roles[index] : nullptr;
 }
+
+bool NetworkComponent::IsOfDataClass(const NetworkMessage *message, int32_t type) {
+  if (!message) return false;
+  if (message->GetNMType() == type) return true;
+  if (type < 0 || type >= NMTN) return false;
+  // The class of each type, learned on first use.
+  static const std::type_info *classes[NMTN] = {};
+  if (!classes[type])
+    if (const std::unique_ptr<NetworkMessage> made = CreateNetworkMessage(type)) {
+      const NetworkMessage &object = *made;
+      classes[type] = &typeid(object);
+    }
+  return classes[type] && *classes[type] == typeid(*message);
+}

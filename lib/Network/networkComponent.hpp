@@ -76,6 +76,10 @@ public:
   const NetworkMessageFormat *GetFormat(int32_t type) override {
     return static_cast<const NetworkComponent *>(this)->GetFormat(type);
   }
+  // Whether the data object is of the data class the receive entry makes
+  // for the type (the class that answers the type code, or the one of a
+  // class that answers none); false for null.
+  static bool IsOfDataClass(const NetworkMessage *message, int32_t type);
   // The network manager that owns the endpoint; null for none.
   NetworkManager *GetParent() const { return _parent; }
   // The network object of an id; the base knows none.

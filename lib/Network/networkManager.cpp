@@ -639,3 +639,21 @@ ServerSessionTransport *CreateServerSessionTransport(const RString &transportNam
                                                      int32_t reserved, int32_t parameter) {
   return GServerTransportFactory ? GServerTransportFactory(transportName, password, reserved, parameter) : nullptr;
 }
+
+void NetworkManager::SetPlayerCameraPosition(int32_t player, const Vector3P &position) {
+  for (auto &[id, camera] : _playerCameras)
+    if (id == player) {
+      camera = position;
+      return;
+    }
+  _playerCameras.Add({player, position});
+}
+
+bool NetworkManager::GetPlayerCameraPosition(int32_t player, Vector3P &position) const {
+  for (const auto &[id, camera] : _playerCameras)
+    if (id == player) {
+      position = camera;
+      return true;
+    }
+  return false;
+}

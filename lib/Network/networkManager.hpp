@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "El/Math/math3dP.hpp"
 #include "El/QStream/qstream.hpp"
@@ -230,6 +231,11 @@ public:
   bool IsConnectionSilent() const { return GetClient() && _connectionSilent; }
   double GetSilentTime() const { return GetClient() ? _silentTime : 0.0; }
   void SetConnectionSilence(bool silent, double seconds) { _connectionSilent = silent, _silentTime = seconds; }
+  // Where another player's camera is, as the server passes it on (the
+  // camera of a player who watches the game); false for a player never
+  // reported.
+  void SetPlayerCameraPosition(int32_t player, const Vector3P &position);
+  bool GetPlayerCameraPosition(int32_t player, Vector3P &position) const;
   // The saved games of a session: a save into a slot, the start of a load
   // and a deleted slot; the file of a slot in the session's own naming
   // (empty while there is no session: nothing to delete).
@@ -968,6 +974,7 @@ private:
   std::unique_ptr<NetworkServer> _server;
   std::unique_ptr<NetworkClient> _client;
   bool _connectionSilent = false;
+  AutoArray<std::pair<int32_t, Vector3P>> _playerCameras;
   double _silentTime = 0;
   // Voice over the network as the server's log-in answer set it.
   bool _vonDisabled = false;

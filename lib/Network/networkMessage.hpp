@@ -33,6 +33,12 @@
 // The message types, by number (0 to NMTN - 1). Codes 87, 88, 189, 190 and
 // 193 to 196 are reserved: no data class, an empty format. The catalogue
 // (NetworkMessageTypeInfo) gives each code its name and format class.
+// The program's build number: it follows the protocol version in the
+// version texts and is the version of the voice connection a client asks for.
+constexpr int32_t NetworkBuildNumber = 58390;
+// The protocol version as text.
+constexpr const char *NetworkVersionText = "1.02";
+
 enum NetworkMessageType : int32_t {
   NMTMsgFormatItem = 0,
   NMTMsgFormat = 1,

@@ -12,10 +12,12 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/hostNames.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/AI/aiBrain.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Objects/object.hpp"
 #include "lib/World/soundSystem.hpp"
+#include "lib/World/world.hpp"
 
 const EnumNameEntry *GetClientStateNames() {
   static const EnumNameEntry names[] = {
@@ -162,4 +164,12 @@ RString OpenCurrentMPMissionBank(const RString &fileName, const RString &world) 
   (void)bank.Open(fileName.Data() ? fileName.Data() : "");
   bank.SetPrefix(name.c_str());
   return RString(name.c_str());
+}
+
+bool CheckAICentres() {
+  if (!GWorld) return true;
+  for (int side = 0; side < 4; ++side)
+    if (const AICenter *center = GWorld->GetCenter(side))
+      if (!center->AssertValid()) return false;
+  return true;
 }

@@ -103,6 +103,11 @@ RString GetNetworkTmpRoot();
 // they hold from the bank, then the bank leaves the list.
 void UnloadBanksByPrefix(const char *prefix);
 
+// Whether each of the world's four side centres either does not exist or
+// passes its consistency check (its groups belong to it and pass theirs);
+// true without a world.
+bool CheckAICentres();
+
 // The prefix of the bank that serves the current multiplayer mission.
 constexpr const char *CurrentMPMissionPrefix = "mpmissions\\__cur_mp.";
 // Opens the mission archive (the file name without ".pbo") as the bank of

@@ -20,7 +20,7 @@
 #include "lib/Network/sessionMessages.hpp"
 
 // The version of the voice connection a client asks for.
-constexpr int32_t VoiceConnectionVersion = 58390;
+constexpr int32_t VoiceConnectionVersion = NetworkBuildNumber;
 
 // 15: the player (its id), whether it speaks, and the two halves of the
 // network id of the person it speaks for.

@@ -56,6 +56,12 @@ public:
   int32_t endReason = 0;
   std::string kickReason;
   int32_t counter = 5;
+  // The private IPv4 address reported (when set), the port and whether the
+  // voice recorder is active.
+  bool hasPrivateAddress = false;
+  uint8_t privateAddress[4] = {};
+  int32_t port = 0;
+  bool speaking = false;
   // ---- what was called ----
   std::vector<JoinCall> joins;
   std::vector<std::string> calls;
@@ -79,8 +85,14 @@ public:
     configuredProbe = entry ? entry->GetInt() : -1;
     calls.push_back("configure");
   }
-  bool GetPrivateAddress(SessionSocketAddress &) const override { return false; }
-  int32_t GetPort() const override { return 0; }
+  bool GetPrivateAddress(SessionSocketAddress &address) const override {
+    if (!hasPrivateAddress) return false;
+    address = SessionSocketAddress();
+    address.bytes[0] = 2;
+    for (int i = 0; i < 4; ++i) address.bytes[4 + i] = privateAddress[i];
+    return true;
+  }
+  int32_t GetPort() const override { return port; }
   void SetCodecQuality(int32_t) override {}
   float GetSilence() const override { return silence; }
   float GetDelay() const override { return delay; }
@@ -94,7 +106,7 @@ public:
   void GetKickReason(RString &reason) const override { reason = RString(kickReason.c_str()); }
   void SetVoiceTransmit(bool) override {}
   bool IsPlayerSpeaking(int32_t) const override { return false; }
-  bool IsSpeaking() const override { return false; }
+  bool IsSpeaking() const override { return speaking; }
   int32_t GetPlayerVoiceInfo(int32_t, int32_t, uint8_t &first, uint8_t &second) const override {
     first = second = 0;
     return 0;

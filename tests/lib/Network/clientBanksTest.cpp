@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "El/QStream/qbankList.hpp"
+#include "Es/Platform/files.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
+#include "tests/lib/Network/clientMessagesFixture.hpp"
+#include "tests/support/runProgram.hpp"
+
+namespace {
+
+using namespace clientmsgtest;
+
+// ---- data signatures ----
+
+// Two banks in a working folder of their own, the first signed with a key
+// the server accepts, and the tool that signs them.
+class ClientSignaturesTest : public ClientMessagesTest {
+protected:
+  void SetUp() override {
+    ClientMessagesTest::SetUp();
+    _previousFolder = Platform::CurrentFolder();
+    ASSERT_TRUE(Platform::SetCurrentFolder(work.Path().string()));
+    ASSERT_EQ(GFileBanks.Size(), 0);
+    for (const char *name : {"alpha", "beta"}) {
+      work.Write(std::string(name) + ".pbo", banktest::BuildBank({}, {banktest::Stored("f.txt", "data")}));
+      ASSERT_FALSE(GFileBanks.Load("", "sigtest\\", name, false).IsEmpty());
+    }
+    Tool({"key", "seed:1:1024", "k1", "k1.zqkey"});
+    Tool({"sign", "seed:1:1024", "k1", "alpha.pbo", "alpha.pbo.k1.zqsign"});
+    DataSignatureKey key;
+    ASSERT_TRUE(key.Load("k1.zqkey"));
+    AcceptedKeyMessage accepted(&key);
+    Feed(NMTAcceptedKey, accepted);
+    ASSERT_EQ(client->GetAcceptedKeys().Size(), 1);
+  }
+  void TearDown() override {
+    GFileBanks.ClearBanks();
+    Platform::SetCurrentFolder(_previousFolder);
+    ClientMessagesTest::TearDown();
+  }
+  void Tool(const std::vector<std::string> &args) {
+    testsupport::RunResult run = testsupport::RunProgram(CT_SIGN_TOOL, args, work.Path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  void Ask(int32_t index, const std::vector<const char *> &files) {
+    AutoArray<RString> list;
+    for (const char *file : files) list.Add(RString(file));
+    AdditionalSignedFilesMessage signedFiles(&list);
+    Feed(NMTAdditionalSignedFiles, signedFiles);
+    DataSignatureAskMessage ask;
+    ask.index = index;
+    Feed(NMTDataSignatureAsk, ask);
+  }
+  std::vector<std::string> Hacked(int32_t kind) const {
+    std::vector<std::string> names;
+    for (const NetworkMessageHackedData *hacked : Sent<NetworkMessageHackedData>(NMTHackedData))
+      if (hacked->type == kind) names.push_back(Text(hacked->filename));
+    return names;
+  }
+
+  testsupport::TempDir work;
+
+private:
+  std::string _previousFolder;
+};
+
+TEST_F(ClientSignaturesTest, TheFullCheckAnswersEverySignedBankAndReportsTheOthers) {
+  client->SetSignedFileAnswer(true);
+  Ask(-1, {"extra.bin"});
+  const auto answers = Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(Text(answers[0]->filename), "alpha.pbo");
+  EXPECT_EQ(Text(answers[0]->keyName), "k1");
+  EXPECT_EQ(answers[0]->hash.Size(), 20);
+  EXPECT_EQ(client->GetRecordedCalls().Size(), 1) << "the signed file is answered too";
+  EXPECT_EQ(Hacked(0), std::vector<std::string>{"beta.pbo"});
+  ASSERT_FALSE(clock.warnings.empty());
+  EXPECT_NE(clock.warnings.back().find("\"beta.pbo\""), std::string::npos) << clock.warnings.back();
+}
+
+TEST_F(ClientSignaturesTest, MoreThanSixMissingNamesEndWithAnEllipsis) {
+  client->SetSignedFileAnswer(false);
+  Ask(-1, {"f1", "f2", "f3", "f4", "f5", "f6", "f7"});
+  EXPECT_EQ(Hacked(0).size(), 8u);
+  ASSERT_FALSE(clock.warnings.empty());
+  const std::string &warning = clock.warnings.back();
+  EXPECT_NE(warning.find("\"beta.pbo\", \"f1\", \"f2\", \"f3\", \"f4\", \"f5\", ..."), std::string::npos) << warning;
+  EXPECT_EQ(warning.find("f6"), std::string::npos);
+}
+
+TEST_F(ClientSignaturesTest, ASpotCheckTakesTheIndexModuloTheItems) {
+  // Index 9 over two banks and two files: item 1, the unsigned bank.
+  Ask(9, {"f1", "f2"});
+  EXPECT_EQ(Hacked(2), std::vector<std::string>{"beta.pbo"});
+  EXPECT_TRUE(Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer).empty());
+  // Index 8: item 0, the signed bank, answered under the asked index.
+  client->GetMessageQueue().Clear();
+  Ask(8, {"f1", "f2"});
+  const auto answers = Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->index, 8);
+  EXPECT_TRUE(Hacked(2).empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace clientmsgtest;
+
+// ---- the mission file ----
+
+TEST_F(ClientSignaturesTest, TheMissionFileBecomesTheCurrentMissionBank) {
+  MissionHeaderMessage header;
+  header.island = "island1";
+  Feed(NMTMissionHeader, header);
+  ASSERT_FALSE(client->IsMissionFileValid());
+  const std::string bank = banktest::BuildBank({}, {banktest::Stored("mission.sqm", std::string(600, 'm'))});
+  ASSERT_GT(bank.size(), 462u);
+  ASSERT_LE(bank.size(), 924u);
+  auto fill = [&bank](TransferMissionFileMessage &part, int index) {
+    part.path = "$\\MPMissionsCache\\m.island1.pbo";
+    part.totSize = int32_t(bank.size());
+    part.totSegments = 2;
+    part.curSegment = index;
+    part.offset = 462 * index;
+    const size_t end = std::min(bank.size(), size_t(462 * (index + 1)));
+    for (size_t i = size_t(462 * index); i < end; ++i) part.data.Add(uint8_t(bank[i]));
+  };
+  TransferMissionFileMessage first, second;
+  fill(first, 0), fill(second, 1);
+  Feed(NMTTransferMissionFile, first);
+  const int before = GFileBanks.Size();
+  Feed(NMTTransferMissionFile, second);
+  ASSERT_EQ(GFileBanks.Size(), before + 1);
+  EXPECT_EQ(Text(GFileBanks[GFileBanks.Size() - 1].GetPrefix()), "mpmissions\\__cur_mp.island1\\");
+  EXPECT_TRUE(client->IsMissionFileValid());
+  // A new segment first closes the current mission's bank.
+  TransferMissionFileMessage again;
+  fill(again, 0);
+  Feed(NMTTransferMissionFile, again);
+  EXPECT_EQ(GFileBanks.Size(), before);
+}
+
+TEST_F(ClientSignaturesTest, AMissionFileThatCannotBeWrittenLeavesTheSession) {
+  // A folder stands where the file is to be written.
+  std::filesystem::create_directories(work.Path() / "$" / "MPMissionsCache" / "bad.pbo");
+  TransferMissionFileMessage part;
+  part.path = "$\\MPMissionsCache\\bad.pbo";
+  part.totSize = 3;
+  part.totSegments = 1;
+  part.data.Add('a'), part.data.Add('b'), part.data.Add('c');
+  Feed(NMTTransferMissionFile, part);
+  EXPECT_EQ(client->GetClientState(), NCSNone);
+  EXPECT_EQ(client->GetServerState(), NSSNone);
+  ASSERT_GT(GChatList().Size(), 0);
+  EXPECT_NE(Text(GChatList()[0]._text).find(" - $\\MPMissionsCache\\bad.pbo"), std::string::npos)
+      << Text(GChatList()[0]._text);
+  EXPECT_FALSE(client->IsMissionFileValid());
+}
+
+} // namespace
