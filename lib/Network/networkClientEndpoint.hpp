@@ -225,8 +225,6 @@ public:
   bool IsMissionFileValid() const { return _missionFileValid; }
   float GetMissionParam1() const { return _missionParam1; }
   float GetMissionParam2() const { return _missionParam2; }
-  bool IsGameMaster() const { return _gameMaster; }
-  bool IsGameMasterVoted() const { return _gameMasterVoted; }
   bool IsGameMasterSelectMission() const { return _gameMasterSelectMission; }
   // The server's mission list (network command 12).
   const AutoArray<MPMissionInfo> &GetServerMissions() const { return _serverMissions; }
@@ -326,8 +324,6 @@ private:
   bool _missionFileValid = false;
   float _missionParam1 = 0.0f;
   float _missionParam2 = 0.0f;
-  bool _gameMaster = false;
-  bool _gameMasterVoted = false;
   bool _gameMasterSelectMission = false;
   bool _botDirectVoice = false;
   bool _signedFileAnswer = true;

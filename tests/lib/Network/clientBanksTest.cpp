@@ -7,6 +7,8 @@
 
 #include "El/QStream/qbankList.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
+#include "lib/Network/customFiles.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 #include "tests/support/runProgram.hpp"
@@ -148,8 +150,10 @@ TEST_F(ClientSignaturesTest, TheMissionFileBecomesTheCurrentMissionBank) {
 }
 
 TEST_F(ClientSignaturesTest, AMissionFileThatCannotBeWrittenLeavesTheSession) {
-  // A folder stands where the file is to be written.
-  std::filesystem::create_directories(work.Path() / "$" / "MPMissionsCache" / "bad.pbo");
+  // A folder stands where the file is to be written: the local application
+  // folder's missions cache, which the receiver resolves "$" to.
+  ASSERT_TRUE(std::filesystem::create_directories(
+      Platform::ToHostPath(ResolveLocalPath(RString("$\\MPMissionsCache\\bad.pbo")).Data())));
   TransferMissionFileMessage part;
   part.path = "$\\MPMissionsCache\\bad.pbo";
   part.totSize = 3;

@@ -280,7 +280,7 @@ TEST_F(ClientMessagesTest, ChatIsCutToItsFirst150CharactersAndLocalizedChatIsFor
 TEST_F(ClientMessagesTest, NetworkCommandAnswers) {
   Command(1, {1});
   EXPECT_TRUE(client->IsGameMaster());
-  EXPECT_TRUE(client->IsGameMasterVoted());
+  EXPECT_TRUE(client->IsVotedGameMaster());
 
   std::vector<uint8_t> list;
   auto text = [&list](const char *value) {
