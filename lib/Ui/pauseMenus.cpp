@@ -61,7 +61,6 @@ void PauseSetText(const ControlsContainer &display, int32_t idc, const RString &
   if (ITextContainer *holder = GetTextContainer(display.GetCtrl(idc))) holder->SetText(text);
 }
 
-
 // The name of the current difficulty as the player is shown it.
 RString PauseDifficultyName() {
   const Config &config = Glob().config;
@@ -72,16 +71,14 @@ RString PauseDifficultyName() {
   return RString(config.diffNames.GetName(config.difficulty).Data());
 }
 
-
 void PauseAskYesNo(Display &display, int32_t idd, const char *textKey, bool markup) {
   AskWithPadButtons(display, idd, textKey, markup, "STR_DISP_XBOX_HINT_YES", "STR_DISP_XBOX_HINT_NO");
 }
 
 void PauseAskRestart(Display &display, int32_t idd) {
   AskWithPadButtons(display, idd, "STR_XBOX_QUESTION_RESTART_MISSION", false, "STR_DISP_XBOX_HINT_MISSION_RESTART",
-           "STR_DISP_CANCEL");
+                    "STR_DISP_CANCEL");
 }
-
 
 // The save's row: the format filled with the month, day, year, hour and
 // minute of its time; the format as it stands when it asks for anything
