@@ -214,6 +214,13 @@ void DisplayMap::ShowNotepad(bool show) {
   if (!show) ShowBriefing(false);
 }
 
+void DisplayMap::SetShowNotepad(bool show) {
+  _notepadEnabled = show;
+  if (show) return;
+  if (IControl *pad = GetCtrl(NotepadIDC)) pad->ShowCtrl(false);
+  else if (_notepad) _notepad->ShowCtrl(false);
+}
+
 void DisplayMap::SetNotepadObject(ControlObject *notepad) {
   _notepadObject = notepad;
   UpdateMapArea();

@@ -61,16 +61,6 @@ void PauseSetText(const ControlsContainer &display, int32_t idc, const RString &
   if (ITextContainer *holder = GetTextContainer(display.GetCtrl(idc))) holder->SetText(text);
 }
 
-// A structured-text control shows the text as markup; another text holder
-// shows it as it is.
-void PauseSetMarkup(const ControlsContainer &display, int32_t idc, const RString &text) {
-  if (auto *structured = dynamic_cast<CStructuredText *>(display.GetCtrl(idc))) {
-    structured->SetText(text);
-    return;
-  }
-  PauseSetText(display, idc, text);
-}
-
 // The name of the current difficulty as the player is shown it.
 RString PauseDifficultyName() {
   const Config &config = Glob().config;
@@ -81,30 +71,13 @@ RString PauseDifficultyName() {
   return RString(config.diffNames.GetName(config.difficulty).Data());
 }
 
-// A confirmation of two buttons (flags 3) with the texts of the keys; the
-// pad's A and B buttons are their shortcuts.
-void PauseAsk(Display &display, int32_t idd, const char *textKey, bool markup, const char *yesKey,
-              const char *noKey) {
-  MsgBoxButton yes{LocalizeStringByName(yesKey), MsgBoxButton::PadKeyA};
-  MsgBoxButton no{LocalizeStringByName(noKey), MsgBoxButton::PadKeyB};
-  display.CreateMsgBox(3, LocalizeStringByName(textKey), idd, markup, &yes, &no);
-}
-
 void PauseAskYesNo(Display &display, int32_t idd, const char *textKey, bool markup) {
-  PauseAsk(display, idd, textKey, markup, "STR_DISP_XBOX_HINT_YES", "STR_DISP_XBOX_HINT_NO");
+  AskWithPadButtons(display, idd, textKey, markup, "STR_DISP_XBOX_HINT_YES", "STR_DISP_XBOX_HINT_NO");
 }
 
 void PauseAskRestart(Display &display, int32_t idd) {
-  PauseAsk(display, idd, "STR_XBOX_QUESTION_RESTART_MISSION", false, "STR_DISP_XBOX_HINT_MISSION_RESTART",
-           "STR_DISP_CANCEL");
-}
-
-// Whether the request found the file; waits for the file server's pending
-// requests when it is not answered yet.
-bool PauseSaveExists(const FileTimeRef &request) {
-  if (!request || !GFileServer) return false;
-  if (!GFileServer->IsFileTimeDone(request)) GFileServer->WaitForAll();
-  return GFileServer->FileTimeExists(request);
+  AskWithPadButtons(display, idd, "STR_XBOX_QUESTION_RESTART_MISSION", false, "STR_DISP_XBOX_HINT_MISSION_RESTART",
+                    "STR_DISP_CANCEL");
 }
 
 // The save's row: the format filled with the month, day, year, hour and
@@ -133,6 +106,29 @@ RString PauseMissionName() {
 }
 
 } // namespace
+
+// ---- helpers shared with the mission end displays ----
+
+void SetControlMarkup(const ControlsContainer &display, int32_t idc, const RString &text) {
+  if (auto *structured = dynamic_cast<CStructuredText *>(display.GetCtrl(idc))) {
+    structured->SetText(text);
+    return;
+  }
+  PauseSetText(display, idc, text);
+}
+
+void AskWithPadButtons(Display &display, int32_t idd, const char *textKey, bool markup, const char *yesKey,
+                       const char *noKey) {
+  MsgBoxButton yes{LocalizeStringByName(yesKey), MsgBoxButton::PadKeyA};
+  MsgBoxButton no{LocalizeStringByName(noKey), MsgBoxButton::PadKeyB};
+  display.CreateMsgBox(3, LocalizeStringByName(textKey), idd, markup, &yes, &no);
+}
+
+bool SaveRequestFound(const FileTimeRef &request) {
+  if (!request || !GFileServer) return false;
+  if (!GFileServer->IsFileTimeDone(request)) GFileServer->WaitForAll();
+  return GFileServer->FileTimeExists(request);
+}
 
 // ---- the saves and the checks ----
 
@@ -234,7 +230,7 @@ DisplayInterruptRevert::DisplayInterruptRevert(const SaveTimeRequests &saves) {
   const RString folder = GetSaveDirectory();
   for (int slot = 0; slot < SaveKindCount; ++slot) {
     paths.Add(saves[slot] ? saves[slot]->GetFileName() : folder + GetSaveFileName(slot));
-    if (PauseSaveExists(saves[slot])) slots.Add(slot);
+    if (SaveRequestFound(saves[slot])) slots.Add(slot);
   }
   std::sort(slots.Data(), slots.Data() + slots.Size(),
             [&paths](int a, int b) { return CompareFilesByTime(a, b, paths) < 0; });
@@ -292,18 +288,18 @@ void DisplayInterrupt::Build(const SaveTimeRequests *saves) {
     PauseEnable(*this, 110, false);
   }
   if (GetCtrl(104) && CanSaveGameOutsideCampaign())
-    PauseSetMarkup(*this, 104, LocalizeStringByName("STR_SAVE_AND_ABORT"));
+    SetControlMarkup(*this, 104, LocalizeStringByName("STR_SAVE_AND_ABORT"));
   if (saves) {
     bool userSave = false;
     for (int slot = 0; slot < SaveKindCount; ++slot) {
-      if (!PauseSaveExists((*saves)[slot])) continue;
+      if (!SaveRequestFound((*saves)[slot])) continue;
       _saves[slot] = (*saves)[slot];
       userSave |= PauseIsUserSlot(slot);
     }
     const bool unlimited = Glob().config.IsEnabled(DTUnlimitedSaves);
     PauseEnable(*this, 103, CanSaveGame() && (!userSave || unlimited));
     const bool revertable = userSave || HasSave(PauseAutosaveSlot);
-    PauseSetMarkup(*this, 119, LocalizeStringByName(revertable ? "STR_DISP_REVERT" : "STR_SINGLE_RESTART"));
+    SetControlMarkup(*this, 119, LocalizeStringByName(revertable ? "STR_DISP_REVERT" : "STR_SINGLE_RESTART"));
   }
   PauseSetText(*this, 110, LocalizeStringByName(network.IsOnline() ? "STR_DISP_XBOX_MP_INTERRUPT_ONLINE"
                                                                    : "STR_DISP_XBOX_MP_INTERRUPT_OFFLINE"));

@@ -25,6 +25,18 @@ using SaveTimeRequests = std::array<FileTimeRef, SaveKindCount>;
 // save folder; all null without a file server or a save folder.
 SaveTimeRequests RequestSaveTimes();
 
+// Whether the request found the file; waits for the file server's pending
+// requests when it is not answered yet. False for none or without a file
+// server.
+bool SaveRequestFound(const FileTimeRef &request);
+// A confirmation of two buttons (flags 3, OK and Cancel) with the texts of
+// the keys; the pad's A and B buttons are their shortcuts.
+void AskWithPadButtons(Display &display, int32_t idd, const char *textKey, bool markup, const char *yesKey,
+                       const char *noKey);
+// A structured-text control shows the text as markup; another text holder
+// shows it as it is; nothing without the control.
+void SetControlMarkup(const ControlsContainer &display, int32_t idc, const RString &text);
+
 // Whether the mission may be saved now: the world allows saving; in
 // multiplayer this machine is the server; the mission was not started from
 // a parameter file and has a file name; in single player the player's own

@@ -1019,6 +1019,9 @@ public:
   // Whether the notepad may be shown.
   bool IsNotepadEnabled() const { return _notepadEnabled; }
   void SetNotepadEnabled(bool enabled) { _notepadEnabled = enabled; }
+  // Sets the flag; false also closes the notepad (the control of idc
+  // NotepadIDC, else the notepad object's control).
+  void SetShowNotepad(bool show);
   // The map control; null for none.
   CStaticMap *GetMapControl() const { return _mapControl; }
   void SetMapControl(CStaticMap *control) { _mapControl = control; }
@@ -1204,8 +1207,10 @@ private:
 };
 
 // The mission display, in the least form: its identifier, what it was built
-// with (the first value and whether it initialises the mission's gadgets)
-// and the texts it is asked to show in its hint dialog (recorded).
+// with (the first value and whether it initialises the mission's gadgets),
+// the texts it is asked to show in its hint dialog (recorded), the
+// mission's gadget settings, and leaving the mission with its exit save.
+// A new mission display has made no exit save.
 class DisplayMission : public Display {
 public:
   static constexpr int32_t IDD = 46;
@@ -1216,10 +1221,24 @@ public:
   virtual void ShowHintC(const RString &text) { _hintsC.push_back(text); }
   const std::vector<RString> &GetHintsC() const { return _hintsC; }
 
+  // Makes sure the world's map display exists and applies the mission
+  // description's "showMap", "showWatch", "showCompass", "showNotepad" and
+  // "showGPS" (each true when missing) to it; nothing without one.
+  void ApplyGadgetSettings();
+  // Makes the continue save (kind 2) once per mission display: true when it
+  // was made now or before, or when the mission may not be saved now
+  // (CanSaveGameOutsideCampaign); false when the save failed.
+  bool MakeExitSave();
+  bool IsExitSaveMade() const { return _exitSaved; }
+  // After the exit save (unless it failed: then the display stays open),
+  // closes the world's user dialogs and ends with 106.
+  void LeaveMission();
+
 private:
   std::vector<RString> _hintsC;
   int32_t _value = 0;
   bool _initialise = false;
+  bool _exitSaved = false;
 };
 
 // The confirmed-hint display, in the least form: the title and the

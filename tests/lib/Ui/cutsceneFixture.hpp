@@ -1,7 +1,8 @@
 #pragma once
 // A recording world for the scenes and the mission starts: the world steps
 // of a start in order (loading screen, landscape, addons, weather, mission
-// and its start) with a switch that makes the mission fail, the displays'
+// and its start) with a switch that makes the mission fail, the saves asked
+// for (recorded, with a switch that makes them fail), the displays'
 // configuration and a mission folder "missions\m01.Intro" whose "Intro"
 // holds one player group. The game folder, the session and the banks are
 // packedtest::PackedMissionTest's.
@@ -44,9 +45,15 @@ public:
   }
   void OnMissionStarted(bool preload) override { calls.push_back(preload ? "started preload" : "started"); }
   void EndSceneCleanup() override { calls.push_back("end of scene"); }
+  // Writes nothing: records the kind and answers saveSucceeds.
+  bool SaveGameType(int type) override {
+    savedKinds.push_back(type);
+    return saveSucceeds;
+  }
 
   std::vector<std::string> calls;
-  bool initSucceeds = true;
+  std::vector<int> savedKinds;
+  bool initSucceeds = true, saveSucceeds = true;
 };
 
 inline constexpr const char *CutsceneConfig = R"(
