@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringIds.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Mission/missingAddons.hpp"
