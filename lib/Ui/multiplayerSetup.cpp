@@ -420,7 +420,10 @@ void DisplayMultiplayerSetup::OnLBSelChanged(IControl *control, int32_t row) {
     const auto *players = dynamic_cast<CListBoxContainer *>(control);
     if (!players || !players->InList(row)) return;
     const int32_t player = players->GetValue(row);
-    _reselectRole = player != _selectedPlayer;
+    // Only a change raises the flag: the refresh selects the same player
+    // with an event every frame, and the roles list clears the flag once
+    // it has selected anew.
+    if (player != _selectedPlayer) _reselectRole = true;
     _selectedPlayer = player;
   }
 }

@@ -16,6 +16,7 @@
 #include "lib/Ui/multiplayerRoles.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/Commands/controlErrorLines.hpp"
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Ui/multiplayerRolesFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
@@ -575,6 +576,34 @@ TEST_F(MultiplayerSetupTest, SelectingAHeaderStepsOntoARole) {
   roles->SetCurSel(0, true);
   EXPECT_EQ(roles->GetCurSel(), 1) << "header A at row 0 lands on role 0";
   EXPECT_EQ(d.GetLastRoleRow(), 1);
+}
+
+TEST_F(MultiplayerSetupTest, ANewlySelectedPlayerShowsTheRoleHeHolds) {
+  Hold(2, 3);
+  DisplayMultiplayerSetup &d = Refreshed();
+  EXPECT_EQ(Roles()->GetCurSel(), 1) << "the host holds nothing: the first row, stepped onto role 0";
+  List(114)->SetCurSel(RowOfValue(114, 3), true);
+  EXPECT_TRUE(d.GetReselectRole());
+  d.Refresh();
+  EXPECT_FALSE(d.GetReselectRole());
+  EXPECT_EQ(Roles()->GetCurSel(), 4) << "Ann holds role 2";
+  Roles()->SetCurSel(2, true);
+  d.Refresh();
+  EXPECT_EQ(Roles()->GetCurSel(), 2) << "the user's choice stays from frame to frame";
+}
+
+TEST_F(MultiplayerSetupTest, TheHeaderWalkStopsAfterItsStepLimit) {
+  DisplayMultiplayerSetup &d = Refreshed();
+  List(114)->SetCurSel(RowOfValue(114, 3), true);
+  C2DMPRoles *roles = Roles();
+  roles->Clear();
+  for (int i = 0; i < 1100; ++i) roles->SetValue(roles->AddString(RString("H")), -1);
+  roles->SetValue(roles->AddString(RString("r0")), 0);
+  controltest::ErrorLines lines;
+  roles->SetCurSel(0, true);
+  EXPECT_TRUE(lines.Has("Assertion failed 'counter < 1000'"));
+  EXPECT_EQ(d.GetLastRoleRow(), 1000);
+  EXPECT_EQ(roles->GetCurSel(), 0) << "a header row is not selected by the walk";
 }
 
 TEST_F(MultiplayerSetupTest, SpaceAndDoubleClickAssignTheSelectedRole) {
