@@ -74,6 +74,12 @@ public:
   // elsewhere over the rows the control's own tooltip.
   void DrawTooltip(float x, float y) override;
 
+  // The row under the point; -1 outside the rows, below the last row and
+  // on the scroll bar.
+  int RowAt(float x, float y) const {
+    int row;
+    return PartAt(x, y, row) == RowPart::None ? -1 : row;
+  }
   bool IsAIToggleForbidden() const { return _aiToggleForbidden; }
   void SetAIToggleForbidden(bool forbidden) { _aiToggleForbidden = forbidden; }
   PackedColor GetColorBackground() const { return _colorBackground; }

@@ -743,6 +743,8 @@ public:
   int32_t GetDragSource() const { return _dragSource; }
   const AutoArray<CListBoxItem> &GetDragRows() const { return _dragRows; }
   void EndDrag() { _dragSource = -1, _dragRows.Clear(); }
+  // The text a dragged row is shown with.
+  void SetDragRowText(int index, const RString &text) { _dragRows[index].text = text; }
   bool IsDragging() const { return _dragSource >= 0 && _dragRows.Size() > 0; }
   float GetDragSize() const { return _dragSize; }
   PackedColor GetDragColorEnabled() const { return _dragColorEnabled; }
