@@ -177,17 +177,21 @@ protected:
     for (const IntegrityQuestionRecord &q : Player(player).integrityQuestions) ids.push_back(q.id);
     return ids;
   }
-  // A player's answer as it arrives at the server's handler.
+  // A player's message as it arrives at the server's handler.
+  void Deliver(int32_t from, NetworkSimpleObject &object) {
+    const int32_t type = object.GetNMType(NMCCreate);
+    Ref<NetworkMessage> message(server->CreateMessage(type).release());
+    NetworkMessageContext ctx(message.GetRef(), server->GetFormat(type), NMCCreate, true);
+    ctx.SetComponent(server.get());
+    ASSERT_EQ(object.TransferMsg(ctx), TMOK);
+    server->HandleMessage(from, message.GetRef(), type);
+  }
   void Answer(int32_t from, int32_t id, int32_t type, int32_t value) {
     IntegrityAnswerMessage answer;
     answer.id = id;
     answer.type = type;
     answer.answer = value;
-    Ref<NetworkMessage> message(server->CreateMessage(NMTIntegrityAnswer).release());
-    NetworkMessageContext ctx(message.GetRef(), server->GetFormat(NMTIntegrityAnswer), NMCCreate, true);
-    ctx.SetComponent(server.get());
-    ASSERT_EQ(answer.TransferMsg(ctx), TMOK);
-    server->HandleMessage(from, message.GetRef(), NMTIntegrityAnswer);
+    Deliver(from, answer);
   }
   // The client side of the questions: every integrity question sent to
   // the player since the last call is answered with the check value of the
@@ -384,11 +388,7 @@ TEST_F(ServerIntegrityTest, AnAnsweredAskKicksNobody) {
   answer.key.key = signature.key;
   answer.signature = signature.signature;
   ASSERT_TRUE(DataSignatures::GetHash(answer._hash, "data.bin"));
-  Ref<NetworkMessage> message(server->CreateMessage(NMTDataSignatureAnswer).release());
-  NetworkMessageContext ctx(message.GetRef(), server->GetFormat(NMTDataSignatureAnswer), NMCCreate, true);
-  ctx.SetComponent(server.get());
-  ASSERT_EQ(answer.TransferMsg(ctx), TMOK);
-  server->HandleMessage(6, message.GetRef(), NMTDataSignatureAnswer);
+  Deliver(6, answer);
   EXPECT_EQ(Player(6).signatureAsks.Size(), 0);
   clock.now = 200000;
   server->CheckDataSignatures(Player(6));
