@@ -268,7 +268,8 @@ void NetworkServer::AskAboutFile(const RString &path, int32_t player) {
   }
   std::vector<int32_t> players;
   for (const NetworkPlayerInfo &info : _players) players.push_back(info.dpid);
-  for (int32_t id : players) AskIntegrityQuestion(id, IQTFile, path, 0, IntegrityWholeFileSize, IntegrityQuestionTimeout);
+  for (int32_t id : players)
+    AskIntegrityQuestion(id, IQTFile, path, 0, IntegrityWholeFileSize, IntegrityQuestionTimeout);
 }
 
 int NetworkServer::FindQuestionById(const NetworkPlayerInfo &info, int32_t id) {

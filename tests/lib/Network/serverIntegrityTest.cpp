@@ -23,6 +23,7 @@
 #include "lib/Network/networkServer.hpp"
 #include "lib/Ui/chat.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/lib/Network/sessionTransportPair.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/support/runProgram.hpp"
 #include "tests/support/tempDir.hpp"
@@ -212,12 +213,9 @@ protected:
   }
   // Frames of the player's investigations, each followed by the client's
   // answers, until slot 0 is empty (at most 50).
-  void Investigate(int32_t player, const ParamFile &config, bool throughUpdate = false) {
+  void Investigate(int32_t player, const ParamFile &config) {
     for (int frame = 0; frame < 50 && Player(player).investigations[0]; ++frame) {
-      if (throughUpdate)
-        server->OnUpdate();
-      else
-        server->ProceedInvestigations(Player(player));
+      server->ProceedInvestigations(Player(player));
       AnswerAsClient(player, config);
     }
     EXPECT_FALSE(Player(player).investigations[0]) << "the investigation ended";
@@ -339,7 +337,8 @@ TEST_F(ServerIntegrityTest, RandomChecksFollowTheDrawsAndSkipTheBotClient) {
     EXPECT_EQ(gap, 80000 + int32_t(std::lround(next * 80000.0f)));
     EXPECT_GE(gap, 80000);
     EXPECT_LE(gap, 160000);
-    EXPECT_EQ(Player(2).nextRandomCheck, 1000 + 40000 + int32_t(std::lround(RandomGenerator(0, 777).NextFloat() * 40000.0f)))
+    const float botDraw = RandomGenerator(0, 777).NextFloat();
+    EXPECT_EQ(Player(2).nextRandomCheck, 1000 + 40000 + int32_t(std::lround(botDraw * 40000.0f)))
         << "the bot client's time never moves";
   }
 }
@@ -648,16 +647,86 @@ TEST_F(ServerIntegrityTest, PeriodicQuestionsWaitForInvestigationsAndOpenQuestio
   }
 }
 
-TEST_F(ServerIntegrityTest, RoundTripFindsTheChangedClassThroughTheUpdate) {
-  // The first question is about "CfgTest" (no "cfg" base): both sides check
-  // the whole configuration, and the walk starts at its root.
-  const std::unique_ptr<ParamFile> client = ClientConfig(Changed("y = 2;", "y = 3;"));
-  ASSERT_TRUE(server->AskIntegrityQuestion(5, 0, RString("CfgTest"), 0, 0, 200000));
-  AnswerAsClient(5, *client);
-  EXPECT_EQ(ChatRows(), (std::vector<std::string>{"P5 has modified data - CfgTest"}));
-  Investigate(5, *client, true);
-  EXPECT_EQ(manager.chats, (std::vector<std::string>{"P5 has modified data - cfg/CfgTest/A/B"}));
-  EXPECT_TRUE(Player(6).integrityQuestions.Size() == 0) << "the other players are not asked";
+// A remote client that answers the server's integrity questions with the
+// check values of its own configuration, over the transport pair.
+class IntegrityPairClient : public NetworkClientEndpoint {
+public:
+  explicit IntegrityPairClient(const ParamFile &config)
+      : NetworkClientEndpoint(nullptr, RString("host"), RString()), _config(config) {}
+  void HandleMessage(int32_t, NetworkMessage *message, int32_t type) override {
+    if (type == NMTMsgFormat) GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
+    if (type != NMTIntegrityQuestion) return;
+    IntegrityQuestionMessage question;
+    NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
+    ctx.SetComponent(this);
+    if (question.TransferMsg(ctx) != TMOK) return;
+    IntegrityAnswerMessage answer;
+    answer.id = question.id;
+    answer.type = question.type;
+    answer.answer = ClientCheckValue(_config, question.name.Data() ? question.name.Data() : "");
+    SendMsgToServerGuaranteed(&answer);
+    ++answered;
+  }
+  // Encodes and empties the client's guaranteed queue.
+  void Flush() {
+    AutoArray<NetworkQueuedMessage> &queue = GetMessageQueue();
+    if (queue.Size() > 0) EXPECT_GE(EncodeMessages(1, queue, 0, queue.Size(), NMFGuaranteed), 0);
+    queue.Clear();
+  }
+  int answered = 0;
+
+private:
+  const ParamFile &_config;
+};
+
+// The first question is about "CfgTest" (no "cfg" base): both sides check
+// the whole configuration, and the walk starts at its root.
+TEST_F(ServerIntegrityTest, RoundTripOverTheTransportPair) {
+  clienttest::SessionTransportPair pair;
+  pair.LinkServer(clock.transport);
+  clienttest::ClientConfigScope scope("", "Alice");
+  const std::unique_ptr<ParamFile> changed = ClientConfig(Changed("y = 2;", "y = 3;"));
+  const std::unique_ptr<ParamFile> same = ClientConfig(ServerConfigText);
+  pair.nextPlayer = 3;
+  IntegrityPairClient alice(*changed);
+  GPlayerName = "Bob";
+  pair.nextPlayer = 4;
+  IntegrityPairClient bob(*same);
+  server->OnUpdate();
+  ASSERT_NE(server->GetPlayerInfo(3), nullptr);
+  ASSERT_NE(server->GetPlayerInfo(4), nullptr);
+  // The formats first, which decode what follows.
+  for (int32_t player : {3, 4}) {
+    AutoArray<NetworkQueuedMessage> &queue = Player(player)._messageQueue;
+    ASSERT_GE(server->EncodeMessages(player, queue, 0, NMTN - 4, NMFGuaranteed), 0);
+    queue.Clear();
+  }
+  for (IntegrityPairClient *client : {&alice, &bob}) client->OnUpdate(), client->OnUpdate();
+  Forget();
+
+  for (int32_t player : {3, 4}) ASSERT_TRUE(server->AskIntegrityQuestion(player, 0, RString("CfgTest"), 0, 0, 200000));
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int32_t player : {3, 4}) {
+      AutoArray<NetworkQueuedMessage> &queue = Player(player)._messageQueue;
+      for (int i = 0; i < queue.Size(); ++i)
+        ASSERT_GE(server->EncodeMessages(player, queue, i, i + 1, NMFGuaranteed), 0);
+      queue.Clear();
+      Player(player)._messageQueueNonGuaranteed.Clear();
+    }
+    for (IntegrityPairClient *client : {&alice, &bob}) {
+      client->OnUpdate();
+      client->OnUpdate();
+      client->Flush();
+    }
+    server->OnUpdate();
+    server->OnUpdate();
+  }
+  EXPECT_EQ(bob.answered, 1) << "a right answer ends Bob's questions";
+  EXPECT_GT(alice.answered, 3);
+  EXPECT_FALSE(Player(3).investigations[0]);
+  EXPECT_TRUE(Player(3).integrityQuestions.Size() == 0 && Player(4).integrityQuestions.Size() == 0);
+  EXPECT_EQ(ChatRows().front(), "Alice has modified data - CfgTest") << "first, to the server alone";
+  EXPECT_EQ(manager.chats, (std::vector<std::string>{"Alice has modified data - cfg/CfgTest/A/B"}));
 }
 
 } // namespace serverintegritytest
