@@ -500,6 +500,15 @@ TEST_F(ServerIntegrityTest, QuestionsPastTheirDeadlineAreAnnouncedToEveryone) {
   EXPECT_EQ(ChatRows(), manager.chats);
 }
 
+TEST_F(ServerIntegrityTest, NameAndDetailAreNeverReadAsFormats) {
+  server->AddPlayerInfo(8, false, RString("%s%d"));
+  Forget();
+  server->ReportModifiedData(8, 2, RString("%n%s"), true);
+  server->ReportModifiedData(8, 1, RString(), false);
+  EXPECT_EQ(manager.chats, (std::vector<std::string>{"%s%d has a modified file - %n%s"}));
+  EXPECT_EQ(ChatRows(), (std::vector<std::string>{"%s%d has a modified file - %n%s", "%s%d has a modified program"}));
+}
+
 TEST_F(ServerIntegrityTest, AskAboutFileAsksEveryPlayerAboutTheWholeFile) {
   clock.now = 3000;
   server->AskAboutFile(RString("data\\x.bin"), -1);
