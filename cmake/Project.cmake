@@ -52,6 +52,7 @@ set(CT_UNITY_EXCLUDED
   tests/Es/Platform/processTest.cpp
   tests/img/zolvatex/textureHintsTest.cpp
   tests/lib/Commands/contentCommandsTest.cpp
+  tests/lib/Network/serverIntegrityTest.cpp
   tests/lib/Network/serverMessagesTest.cpp
   tests/lib/Network/clientBanksTest.cpp
   tests/kovelize/makeAndDependencyTests.cpp

@@ -92,3 +92,8 @@ ct_fuzz(server_ban_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverBanListFuzz.cpp
 # client states through the server's handler: no relay to the sender where
 # only others are meant, no uploaded file outside the temporary folder.
 ct_fuzz(server_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMessagesFuzz.cpp DEPS Lib ct_test_support)
+# Random integrity questions and answers, data-signature answers, players
+# leaving and time jumps across the clock's wrap against the server's open
+# questions and investigations: after enough time every question and
+# investigation has ended and no signature ask is overdue.
+ct_fuzz(server_integrity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverIntegrityFuzz.cpp DEPS Lib ct_test_support)

@@ -14,7 +14,6 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/AI/aiStats.hpp"
-#include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
@@ -508,9 +507,7 @@ PlayerIdentity *NetworkServer::FindServerIdentity(int32_t player) {
 NetworkPlayerInfo *NetworkServer::OnCreatePlayer(int32_t player, bool skipModCheck, bool created,
                                                  const RString &name, const RString &mods, int32_t reserved) {
   if (!skipModCheck && !ServerNamesEqualNoCase(mods, GetModList())) {
-    std::string text = FormatLocalizedWithText("STR_MP_VALIDERROR_2", name).Data();
-    if (mods.GetLength() > 0) text += std::string(" - ") + mods.Data();
-    ShowMessageToAll(RString(text.c_str()));
+    ShowMessageToAll(ModifiedDataLine(IQTFile, name, mods));
   }
   return CreatePlayer(player, created, name, reserved);
 }
@@ -660,7 +657,7 @@ void NetworkServer::AddIdentity(const PlayerIdentity &identity, SquadIdentity *s
           std::snprintf(detail, sizeof detail, "?.??");
         else
           std::snprintf(detail, sizeof detail, "%d.%02d", int(version / 100), int(version % 100));
-        ReportModifiedData(player, 0, RString(detail));
+        ReportModifiedData(player, IQTConfig, RString(detail), true);
       }
     }
   }

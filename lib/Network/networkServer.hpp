@@ -22,6 +22,7 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkUtilities.hpp"
+#include "lib/Network/serverIntegrity.hpp"
 #include "lib/Network/votings.hpp"
 
 class CheckSquadObject;
@@ -99,7 +100,8 @@ struct NetworkPlayerInfo : public SerializeClass {
   int32_t publicAddress = 0;
   int32_t privateAddress = 0;
   int32_t voicePort = 0;
-  // Application time (ms) of the next integrity question; -1 for none.
+  // Application time (ms) of the next periodic integrity question,
+  // compared as unsigned; -1 (0xFFFFFFFF) for never.
   int32_t nextQuestionTime = -1;
   int32_t questionRotation = 0;
   // Application time (ms) of the next random data-signature question.
@@ -111,6 +113,11 @@ struct NetworkPlayerInfo : public SerializeClass {
     int32_t deadline = 0;
   };
   AutoArray<SignatureAsk> signatureAsks;
+  // The integrity questions awaiting an answer, in the order asked, and
+  // the investigations, one slot per question type (slot 0: classes of
+  // the configuration).
+  AutoArray<IntegrityQuestionRecord> integrityQuestions;
+  Ref<IntegrityInvestigation> investigations[3];
   Vector3P cameraPosition{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
   int32_t cameraTime = int32_t(0x80000001u);
   int32_t nextQuestionId = 1;
@@ -299,8 +306,47 @@ public:
   // "MISSION RECEIVED" on.
   virtual void BroadcastWeaponsPool();
   virtual void BroadcastMagazinesPool();
-  // Kicks a player who has an identity off with reason 2.
+  // Kicks a player who has an identity off with reason 2 (the file name
+  // is not used further).
   virtual void OnHackedData(int32_t player, const RString &file);
+
+  // ---- data signatures and integrity questions ----
+  // Loads the accepted keys ("*.zqkey" of "Keys\" in the current folder,
+  // then of the user folder's "Keys\"; a file that is not a key is
+  // skipped) and switches data signatures on.
+  void LoadKeys();
+  bool GetDataSignatures() const { return _dataSignatures; }
+  // Asks the player about one archive (sent guaranteed) and awaits the
+  // answer for 90 s; an index already awaited is not asked again.
+  void AskDataSignature(int32_t player, int32_t index, int32_t level);
+  // Appends a question with the player's next id and a deadline of now
+  // plus the time-out, and sends it; false without a record of the player.
+  bool AskIntegrityQuestion(int32_t player, int32_t type, const RString &path, int32_t offset, int32_t size,
+                            int32_t timeout);
+  // A question about the whole file with a 200 s time-out, to the player
+  // or, for a negative id, to every player.
+  void AskAboutFile(const RString &path, int32_t player);
+  // The index of the first open question with the id or the type; -1.
+  static int FindQuestionById(const NetworkPlayerInfo &info, int32_t id);
+  static int FindQuestionByType(const NetworkPlayerInfo &info, int32_t type);
+  // Offers the outcome to the first investigation (in slot order) whose
+  // open question has the path; false when none took it.
+  bool DispatchAnswer(NetworkPlayerInfo &info, const RString &path, bool ok);
+  // The server's own check value of the question's data.
+  static int32_t ExpectedIntegrityAnswer(const IntegrityQuestionRecord &question);
+  // The announcement of modified data: the type's text with the player's
+  // name, " - " and the detail when there is one; to every player with
+  // toAll, and always to the server's own chat list.
+  virtual void ReportModifiedData(int32_t player, int32_t questionType, const RString &detail, bool toAll);
+  // The line of an announcement of the type (0 to 2) for the name.
+  static RString ModifiedDataLine(int32_t questionType, const RString &name, const RString &detail);
+  // One frame of the player's investigations, then his periodic question.
+  virtual void ProceedInvestigations(NetworkPlayerInfo &info);
+  // The random data-signature questions and their deadlines (none for the
+  // bot client).
+  virtual void CheckDataSignatures(NetworkPlayerInfo &info);
+  // Every open question past its deadline is announced and removed.
+  virtual void CheckIntegrityQuestionTimeouts();
 
   // A text for everybody: the local chat list and, through the manager,
   // the bot client's chat.
@@ -410,17 +456,14 @@ public:
 
   // ---- the steps of later work; nothing in this form ----
   virtual void OnSendComplete(uint32_t messageId, bool ok) {}
-  virtual void ProceedInvestigations(NetworkPlayerInfo &info) {}
-  virtual void CheckDataSignatures(NetworkPlayerInfo &info) {}
   virtual void VoiceTopologyDiagnostics() {}
   virtual void SendMessages() {}
-  virtual void CheckIntegrityQuestionTimeouts() {}
   virtual void CheckPendingMessages() {}
   virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
-  // Starts the check of the player's program (question type 1).
-  virtual void StartProgramCheck(NetworkPlayerInfo &info) {}
-  // Announces modified data of the question type with the detail text.
-  virtual void ReportModifiedData(int32_t player, int32_t questionType, const RString &detail) {}
+  // Asks the questions of the check of the player's program (question
+  // type 1), and takes their answers; each records its call.
+  virtual void StartProgramCheck(NetworkPlayerInfo &info);
+  virtual void OnProgramCheckAnswer(int32_t player, int32_t answer);
   virtual void SendVoteProgress() {}
   // The accepted keys and the additional signed files, to a new player.
   virtual void SendAcceptedKeys(int32_t to) {}

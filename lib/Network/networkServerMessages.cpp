@@ -1068,12 +1068,7 @@ void NetworkServer::OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessag
 void NetworkServer::OnClientStateChanged(int32_t player, int32_t state) {
   NoteOperation("OnClientStateChanged", player, state);
 }
-void NetworkServer::OnIntegrityAnswer(int32_t from, NetworkMessage *) { NoteOperation("OnIntegrityAnswer", from); }
 bool NetworkServer::IsDeadOrAway(const NetworkPlayerInfo &info) {
   NoteOperation("IsDeadOrAway", info.dpid);
   return false;
-}
-void NetworkServer::OnHackedData(int32_t player, const RString &) {
-  NoteOperation("OnHackedData", player);
-  if (FindIdentity(player)) KickOff(player, 2);
 }

@@ -33,8 +33,8 @@ public:
     handled.push_back({from, type});
   }
   void StartProgramCheck(NetworkPlayerInfo &info) override { programChecks.push_back(info.dpid); }
-  void ReportModifiedData(int32_t player, int32_t type, const RString &detail) override {
-    modified.push_back(std::string(detail.Data() ? detail.Data() : ""));
+  void ReportModifiedData(int32_t player, int32_t type, const RString &detail, bool toAll) override {
+    modified.push_back(std::string(detail.Data() ? detail.Data() : "") + (toAll ? "" : " (server only)"));
   }
   std::vector<std::pair<int32_t, int32_t>> handled;
   std::vector<int32_t> programChecks;

@@ -64,6 +64,10 @@ public:
     return NetworkServer::UpdateObject(id, from, message, type, cls);
   }
   bool IsDeadOrAway(const NetworkPlayerInfo &info) override { return deadOrAway; }
+  void OnHackedData(int32_t player, const RString &file) override {
+    hacked.push_back(player);
+    NetworkServer::OnHackedData(player, file);
+  }
   bool Called(const std::string &call) const { return Calls(call) > 0; }
   int Calls(const std::string &call) const {
     int n = 0;
@@ -72,6 +76,7 @@ public:
   }
   std::vector<SentMessage> sent;
   std::vector<std::pair<int32_t, Ref<NetworkMessage>>> updates;
+  std::vector<int32_t> hacked;
   int32_t slowType = -1;
   bool deadOrAway = false;
 };
@@ -1019,9 +1024,9 @@ TEST_F(ServerLoginTest, DataSignatureAnswersAreCheckedAgainstTheKeysAndTheServer
     answer.signature = c.signature->signature;
     if (c.tampered) answer.signature[5] = char(answer.signature[5] ^ 0x40);
     answer._hash = *c.hash;
-    const int before = server->Calls("OnHackedData 5 0");
+    const size_t before = server->hacked.size();
     server->HandleMessage(5, Filled(answer).GetRef(), NMTDataSignatureAnswer);
-    EXPECT_EQ(server->Calls("OnHackedData 5 0") - before, c.hacked ? 1 : 0);
+    EXPECT_EQ(server->hacked.size() - before, c.hacked ? 1u : 0u);
     // The question answered is closed, whatever the answer.
     ASSERT_EQ(five.signatureAsks.Size(), c.index >= 0 ? 1 : 2);
     EXPECT_EQ(five.signatureAsks[0].index, c.index >= 0 ? 4 : 3);
