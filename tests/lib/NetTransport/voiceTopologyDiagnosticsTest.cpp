@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,18 +128,13 @@ TEST(VoiceTopologyDiagnostics, WritersReportsAndResetsOnSeveralThreads) {
         }
       }
     });
-  // Every line a report may hold, in report order.
-  const std::vector<std::string> order = {
-      "BAD: Packet Size Overflow!",
-      "BAD: Voice Packet Size Overflow!",
-      "BAD: MaxRetranslateTargets Overflow!",
-      "BAD: Retranslate request out of my peerToPeer set!",
-      "BAD: Sending empty voice!",
-      "BAD: Got empty voice packet!",
-      "BAD: IPs do not match: id=One, recv=10.0.0.5:2302, tgt=10.0.0.6:2304",
-      "BAD: Retranslate request (from: One to: Two) is out of my peerToPeer set!",
-      "BAD: Empty voice (from: Two to: One)",
-  };
+  // Every line a report may hold, in report order: issue lines 3 to 8,
+  // then the three problems.
+  std::vector<std::string> order;
+  for (int i = 3; i < VoNDiagnostics::IssueCount; ++i) order.push_back(VoiceTopologyDiagnostics::IssueText(i));
+  order.insert(order.end(), {"BAD: IPs do not match: id=One, recv=10.0.0.5:2302, tgt=10.0.0.6:2304",
+                             "BAD: Retranslate request (from: One to: Two) is out of my peerToPeer set!",
+                             "BAD: Empty voice (from: Two to: One)"});
   int faults = 0;
   for (int i = 0; i < Rounds; ++i) {
     const std::string report = ReportOf(collector, players);
