@@ -46,6 +46,9 @@ ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)
 # The host list "hosts.txt" from the input, read as the manager's start-up
 # reads it; every port lies in 0 to 65535.
 ct_fuzz(network_host_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkHostListFuzz.cpp DEPS Lib ct_test_support)
+# Found sessions with arbitrary versions and mod texts marked by the
+# manager's session update against an arbitrary own mod list.
+ct_fuzz(network_session_marks SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/networkSessionMarksFuzz.cpp DEPS Lib)
 # A squad page from the input checked for a fixed identity: a passing
 # check's picture path lies in the session's squads folder or is empty.
 ct_fuzz(squad_page SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/squadPageFuzz.cpp DEPS Lib ct_test_support)

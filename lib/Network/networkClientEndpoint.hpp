@@ -214,7 +214,8 @@ public:
   virtual void UpdateVoiceChannels() {}
   virtual void CheckPendingUpdates() {}
   virtual void ReleaseVoiceChannels() {}
-  virtual void ResetVoiceTopologyDiagnostics() {}
+  // The voice diagnostics collector's full reset.
+  virtual void ResetVoiceTopologyDiagnostics();
   virtual void RegisterLocalObject(NetworkObject *object) {}
   virtual void UpdateObjectAllClasses(NetworkObject *object) {}
   // Prepares the mission's game; true on success.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Framework/freezeWatchdog.hpp"
@@ -17,6 +18,7 @@
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Network/networkServer.hpp"
@@ -292,11 +294,16 @@ void NetworkManager::StopEnumeration() {
 
 void NetworkManager::UpdateSessions(AutoArray<SessionInfo> &sessions) {
   if (_sessionEnum) _sessionEnum->GetSessions(sessions);
+  const RString ownMods = GetModList();
+  for (SessionInfo &session : sessions) MarkSession(session, NetworkProtocolVersion, ownMods.Data());
 }
 
 int32_t NetworkManager::FindSession(const RString &text, int32_t value) {
   int32_t found = 0;
-  if (_sessionEnum) _sessionEnum->Find(found, text, value);
+  // The enumerator gets a reference of its own, so the text outlives the
+  // call even when the caller's copy is replaced meanwhile.
+  const RString held(text);
+  if (_sessionEnum) _sessionEnum->Find(found, held, value);
   return found;
 }
 

@@ -356,7 +356,9 @@ public:
   // LocalizedChat so every player formats it in his language.
   void LocalizedChatToAll(const AutoArray<LocalizedString> &texts);
   // Notes the voice topology issue of the index (0 to 8; 2 is "BAD: Get
-  // client address failed!"); others are ignored. Whether one was noted.
+  // client address failed!") in the voice diagnostics collector; others are
+  // ignored. Whether one was noted; clearing them is the collector's full
+  // reset.
   static void RecordIssue(int index);
   static bool IsIssueRecorded(int index);
   static void ClearIssues();
@@ -456,7 +458,9 @@ public:
 
   // ---- the steps of later work; nothing in this form ----
   virtual void OnSendComplete(uint32_t messageId, bool ok) {}
-  virtual void VoiceTopologyDiagnostics() {}
+  // Step 6 of the update: a finished voice diagnostics request is reported
+  // to the manager's diagnostics file, else to the log, and closed.
+  virtual void VoiceTopologyDiagnostics();
   virtual void SendMessages() {}
   virtual void CheckPendingMessages() {}
   virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}

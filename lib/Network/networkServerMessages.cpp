@@ -28,6 +28,7 @@
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Network/voiceMessages.hpp"
 #include "lib/Network/sessionTransports.hpp"
+#include "lib/NetTransport/voiceTopologyDiagnostics.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/itemsPool.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -151,18 +152,14 @@ bool ServerKeptItem(NetworkServer &server, NetworkServer::ObjectInfo &info, cons
   kept.SetComponent(&server);
   return kept.Transfer(item, value) == TMOK;
 }
-
-constexpr int ServerIssueCount = 9;
-bool GServerIssues[ServerIssueCount] = {};
 } // namespace
 
-void NetworkServer::RecordIssue(int index) {
-  if (index >= 0 && index < ServerIssueCount) GServerIssues[index] = true;
+void NetworkServer::RecordIssue(int index) { GVoiceTopologyDiagnostics().RecordIssue(index); }
+bool NetworkServer::IsIssueRecorded(int index) {
+  return index >= 0 && index < VoNDiagnostics::IssueCount &&
+         GVoiceTopologyDiagnostics().Snapshot().issues[index] != nullptr;
 }
-bool NetworkServer::IsIssueRecorded(int index) { return index >= 0 && index < ServerIssueCount && GServerIssues[index]; }
-void NetworkServer::ClearIssues() {
-  for (bool &issue : GServerIssues) issue = false;
-}
+void NetworkServer::ClearIssues() { GVoiceTopologyDiagnostics().Reset(true); }
 
 // ---- dispatch ----
 

@@ -6,6 +6,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/crt.hpp"
 
 namespace {
 constinit SessionEnumFactory GSessionEnumFactory = nullptr;
@@ -32,6 +33,13 @@ SessionEnumFactory SetSessionEnumFactory(SessionEnumFactory factory) {
   SessionEnumFactory previous = GSessionEnumFactory;
   GSessionEnumFactory = factory;
   return previous;
+}
+
+void MarkSession(SessionInfo &session, int32_t ownVersion, const char *ownMods) {
+  session._badActualVersion = session._actualVersion < ownVersion;
+  session._badRequiredVersion = session._requiredVersion > ownVersion;
+  const char *mods = session._mod.Data() ? session._mod.Data() : "";
+  session._badMod = session._equalModRequired && stricmp(mods, ownMods ? ownMods : "") != 0;
 }
 
 HostEntry MakeHostEntry(const RString &name, const RString &value) {

@@ -8,7 +8,6 @@
 #include "Es/Strings/rString.hpp"
 
 class ParamFile;
-struct SessionInfo;
 
 // One host of the host list, handed to the enumerator unchanged: its name
 // in the list, its address and its port (0 when the entry gives none).
@@ -17,6 +16,41 @@ struct HostEntry {
   RString address;
   int32_t port = 0;
 };
+
+// One session found by the search, as the session browser shows it. The
+// enumerator fills it; the manager sets the three marks by version and mods.
+struct SessionInfo {
+  RString _address; // identifies the session across refreshes
+  RString _name;
+  int32_t _lastTime = 0; // tick (ms) when last heard of; -1 never ages
+  int32_t _actualVersion = 0;   // the host's version, in hundredths
+  int32_t _requiredVersion = 0; // the version it requires, in hundredths
+  bool _password = false;
+  // The marks: the host's version is older than ours, it requires a newer
+  // one, its mods differ from ours where it asks for equal mods.
+  bool _badActualVersion = false;
+  bool _badRequiredVersion = false;
+  bool _badMod = false;
+  RString _gameType;
+  RString _mission;
+  RString _island;
+  int32_t _gameState = 0;
+  int32_t _ping = 0; // ms; negative or 2147483647 unknown
+  int32_t _numPlayers = 0;
+  int32_t _maxPlayers = 0; // 0: no limit known
+  int32_t _timeLeft = 0;
+  RString _platform;
+  RString _mod; // the host's mod list as one text
+  bool _equalModRequired = false; // the host runs mods and asks for the same
+  bool _dedicated = false;
+  int32_t _language = 0; // bit 16 set: the low 16 bits are a language code
+  int32_t _difficulty = 0;
+  RString _infoText;
+};
+
+// Sets the marks of a found session against this program's protocol version
+// and mod list (ASCII case ignored).
+void MarkSession(SessionInfo &session, int32_t ownVersion, const char *ownMods);
 
 class SessionEnum {
 public:

@@ -12,6 +12,7 @@
 
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/NetTransport/voiceTopologyDiagnostics.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/userProfile.hpp"
@@ -247,8 +248,14 @@ TEST_F(ClientVoiceTest, VoiceChannelSwitchesTheTransport) {
   client->SetVoiceChannel(0);
   EXPECT_EQ(client->GetVoiceChannel(), 0);
   EXPECT_EQ(VoiceCalls(), (std::vector<std::string>{"switch off", "switch on"}));
-  // Without a transport only the channel is kept.
+  // Without a transport only the channel is kept; dropping the transport
+  // clears every voice problem line, the address failure too.
+  GVoiceTopologyDiagnostics().RecordIssue(2);
+  GVoiceTopologyDiagnostics().RecordRelay(5, 6);
   client->Disconnect();
+  const VoNDiagnostics left = GVoiceTopologyDiagnostics().Snapshot();
+  EXPECT_EQ(left.issues[2], nullptr);
+  EXPECT_EQ(left.relay.senderId, VoNDiagnostics::NoPlayer);
   client->SetVoiceChannel(4);
   EXPECT_EQ(client->GetVoiceChannel(), 4);
 }

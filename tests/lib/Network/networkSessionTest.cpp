@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "El/FileServer/fileServerST.hpp"
+#include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/dataFileNames.hpp"
 #include "El/QStream/qbankList.hpp"
+#include "El/QStream/qstream.hpp"
 #include "Es/Framework/globalAlive.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/windows.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/NetTransport/voiceTopologyDiagnostics.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkServer.hpp"
@@ -65,6 +69,12 @@ struct NsiTransportScript {
   std::vector<Search> searches;
   // Whether a progress was current at each poll.
   std::vector<bool> progressAtPoll;
+  // The value of "probe" in the user configuration the factory got ("" for
+  // none).
+  std::string configProbe;
+  // What GetSessions fills in, and the text's reference count inside Find.
+  std::vector<SessionInfo> sessions;
+  int32_t findTextReferences = 0;
 };
 NsiTransportScript *GNsiScript = nullptr;
 
@@ -89,14 +99,22 @@ public:
     GNsiScript->progressAtPoll.push_back(CurrentProgress() != nullptr);
     return GNsiScript->sessionsFromPoll > 0 && poll >= GNsiScript->sessionsFromPoll ? 1 : 0;
   }
-  void GetSessions(AutoArray<SessionInfo> &sessions) override {}
+  void GetSessions(AutoArray<SessionInfo> &sessions) override {
+    sessions.Clear();
+    for (const SessionInfo &session : GNsiScript->sessions) sessions.Add(session);
+  }
   void Find(int32_t &output, const RString &text, int32_t value) override {
     ++GNsiScript->finds;
+    GNsiScript->findTextReferences = text.RefCounter();
     output = value * 10 + (text.Data() ? int32_t(text.GetLength()) : 0);
   }
 };
 
-SessionEnum *NsiMakeTransport(const ParamFile &) { return new NsiTransport; }
+SessionEnum *NsiMakeTransport(const ParamFile &userConfig) {
+  const ParamEntryPtr probe = userConfig.FindEntry("probe");
+  if (GNsiScript) GNsiScript->configProbe = probe ? probe->GetValue().Data() : "";
+  return new NsiTransport;
+}
 
 // A client and a server that note their deletion and their diagnostics.
 class NsiClient : public NetworkClient {
@@ -253,6 +271,14 @@ TEST_F(NetworkSessionTest, StartUpWithoutAFactoryOrWithARefusingTransportFails) 
   manager.Done();
 }
 
+TEST_F(NetworkSessionTest, StartUpHandsTheParsedUserConfigurationToTheFactory) {
+  folder.Write("Quillomere.cfg", "probe = \"seen\";\n");
+  NetworkManager manager;
+  EXPECT_TRUE(manager.Init(RString(), 0, false));
+  EXPECT_EQ(script.configProbe, "seen");
+  manager.Done();
+}
+
 TEST_F(NetworkSessionTest, StartUpReadsTheHostListInFileOrder) {
   HostsFile("server1 = \"alpha:2302\";\n"
             "server2 = \"beta\";\n"
@@ -319,6 +345,72 @@ TEST_F(NetworkSessionTest, TheSearchGetsTheHostListOnlyForAnEmptyAddress) {
   EXPECT_FALSE(script.searches[1].withHosts);
   manager.Done();
   EXPECT_TRUE(manager.StartEnumeration()) << "without a transport the search answers true";
+}
+
+TEST_F(NetworkSessionTest, FoundSessionsAreMarkedByVersionAndMods) {
+  const RString previousMods = GetModList();
+  struct Row {
+    int32_t actual, required;
+    bool equalMods;
+    const char *mods, *ownMods;
+    bool badActual, badRequired, badMod;
+  };
+  const Row rows[] = {
+      {101, 102, false, "", "", true, false, false},
+      {102, 103, false, "", "", false, true, false},
+      {102, 102, false, "", "", false, false, false},
+      {102, 102, true, "@a;@b", "@A;@B", false, false, false},
+      {102, 102, true, "@a;@b", "@c", false, false, true},
+      {102, 102, false, "@a;@b", "@c", false, false, false},
+  };
+  for (const Row &row : rows) {
+    SessionInfo session;
+    session._actualVersion = row.actual;
+    session._requiredVersion = row.required;
+    session._equalModRequired = row.equalMods;
+    session._mod = row.mods;
+    session._badMod = session._badActualVersion = session._badRequiredVersion = true;
+    script.sessions.push_back(session);
+  }
+  NetworkManager manager;
+  ASSERT_TRUE(manager.Init(RString(), 0, false));
+  AutoArray<SessionInfo> found;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row &row = rows[i];
+    SetModList(RString(row.ownMods));
+    manager.UpdateSessions(found);
+    ASSERT_EQ(found.Size(), int(std::size(rows)));
+    const SessionInfo &session = found[int(i)];
+    EXPECT_EQ(session._badActualVersion, row.badActual) << "row " << i;
+    EXPECT_EQ(session._badRequiredVersion, row.badRequired) << "row " << i;
+    EXPECT_EQ(session._badMod, row.badMod) << "row " << i;
+  }
+  // Without an enumerator the records already in the list are marked.
+  manager.Done();
+  SetModList(RString("@c"));
+  found.Clear();
+  SessionInfo kept;
+  kept._actualVersion = 100;
+  kept._requiredVersion = 102;
+  found.Add(kept);
+  manager.UpdateSessions(found);
+  ASSERT_EQ(found.Size(), 1);
+  EXPECT_TRUE(found[0]._badActualVersion);
+  EXPECT_FALSE(found[0]._badMod);
+  SetModList(previousMods);
+}
+
+TEST_F(NetworkSessionTest, FindSessionLendsTheTextForTheCall) {
+  NetworkManager manager;
+  RString text("host");
+  EXPECT_EQ(manager.FindSession(text, 4), 0);
+  EXPECT_EQ(script.finds, 0);
+  ASSERT_TRUE(manager.Init(RString(), 0, false));
+  EXPECT_EQ(manager.FindSession(text, 4), 44);
+  EXPECT_EQ(script.finds, 1);
+  EXPECT_GE(script.findTextReferences, 2) << "a reference of its own during the call";
+  EXPECT_EQ(text.RefCounter(), 1) << "and none left afterwards";
+  manager.Done();
 }
 
 TEST_F(NetworkSessionTest, AStartUpClosesTheEndpointsBeforeItReplacesTheTransport) {
@@ -636,6 +728,17 @@ TEST_F(NetworkWaitTest, EscapeGivesUpAndTheSearchIsRepeatedMeanwhile) {
   EXPECT_FALSE(manager.WaitForSessions()) << "without a transport no session can turn up";
 }
 
+TEST_F(NetworkWaitTest, WithoutASessionTheSearchStartsAgainAfterEach2500Ms) {
+  NetworkManager manager;
+  ASSERT_TRUE(manager.Init(RString(), 0, false));
+  GNsiEscapeFrom = 6000;
+  EXPECT_FALSE(manager.WaitForSessions());
+  EXPECT_EQ(script.searches.size(), 3u) << "at 0, 2600 and 5200 ms";
+  EXPECT_EQ(script.polls, 60);
+  EXPECT_EQ(CurrentProgress(), nullptr);
+  manager.Done();
+}
+
 // ---- the server's lock ----
 
 TEST(NetworkServerLockTest, AChangeRefreshesTheDescriptionThenTellsTheTransport) {
@@ -667,6 +770,104 @@ TEST(NetworkServerLockTest, AChangeRefreshesTheDescriptionThenTellsTheTransport)
   manager.LockSession(true);
   EXPECT_TRUE(held->IsSessionLocked());
   GNsiLog = nullptr;
+}
+
+// ---- the server's voice diagnostics report ----
+
+// A frame with a clock of the test's and the report lines it was given.
+class NsiReportFrame : public controltest::ErrorLines {
+public:
+  int32_t AppTimeMs() override { return now; }
+  void ReportLine(const char *format, va_list args) override {
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    reports.push_back(buffer);
+  }
+  int32_t now = 10000;
+  std::vector<std::string> reports;
+};
+
+// A manager whose diagnostics file is the test's.
+class NsiDiagnosticsManager : public NetworkManager {
+public:
+  QOFStream *GetDiagnosticsFile() const override { return file; }
+  QOFStream *file = nullptr;
+};
+
+class NetworkVoiceReportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GVoiceTopologyDiagnostics().Reset(true);
+    GVoiceTopologyDiagnostics().CloseRequest();
+    server.GetIdentities().Add(NsiIdentity(7, "Bob"));
+    server.GetIdentities().Add(NsiIdentity(8, "Ann"));
+  }
+  void TearDown() override {
+    GVoiceTopologyDiagnostics().Reset(true);
+    GVoiceTopologyDiagnostics().CloseRequest();
+  }
+  // Issues 2 and 5 and an address mismatch of Bob, with a request open
+  // until the deadline for two answers.
+  static void Problems(int32_t deadline) {
+    VoiceTopologyDiagnostics &collector = GVoiceTopologyDiagnostics();
+    collector.RecordIssue(2);
+    collector.RecordIssue(5);
+    collector.RecordAddressChange(7, 0x0500000A, 2302, 0x0600000A, 2304);
+    collector.OpenRequest(deadline, 2);
+  }
+  static constexpr const char *Report = "BAD: Get client address failed!\n"
+                                        "BAD: MaxRetranslateTargets Overflow!\n"
+                                        "BAD: IPs do not match: id=Bob, recv=10.0.0.5:2302, tgt=10.0.0.6:2304\n";
+
+  testsupport::TempDir folder;
+  NsiReportFrame frame;
+  NsiDiagnosticsManager manager;
+  NetworkServer server{&manager};
+};
+
+TEST_F(NetworkVoiceReportTest, AFinishedRequestIsLoggedBetweenTheMarkersAndClosed) {
+  Problems(frame.now);
+  server.VoiceTopologyDiagnostics();
+  EXPECT_TRUE(frame.reports.empty()) << "the deadline is not yet past and answers are missing";
+  EXPECT_EQ(GVoiceTopologyDiagnostics().GetDeadline(), frame.now);
+
+  frame.now += 1;
+  server.VoiceTopologyDiagnostics();
+  const std::vector<std::string> expected = {"*** VoN Topology Diagnostics ((***",
+                                             std::string(Report) + "*** VoN Topology Diagnostics ))***"};
+  EXPECT_EQ(frame.reports, expected);
+  VoiceTopologyDiagnostics &collector = GVoiceTopologyDiagnostics();
+  EXPECT_EQ(collector.GetDeadline(), VoiceTopologyDiagnostics::NoRequest);
+  EXPECT_EQ(collector.GetExpectedAnswers(), 0);
+  EXPECT_EQ(collector.GetReceivedAnswers(), 0);
+  RString left;
+  collector.GetReport(left, AutoArray<NetTransport::PlayerName>());
+  EXPECT_STREQ(left.Data(), "BAD: Get client address failed!\n") << "a partial reset";
+
+  frame.reports.clear();
+  server.VoiceTopologyDiagnostics();
+  EXPECT_TRUE(frame.reports.empty()) << "no request is open";
+}
+
+TEST_F(NetworkVoiceReportTest, AllAnswersInGoToTheDiagnosticsFile) {
+  QOFStream file;
+  file.SetDirect(true); // the flushed bytes are in the file while it is open
+  file.Open((folder / "diag.txt").c_str());
+  manager.file = &file;
+  Problems(frame.now + 5000);
+  GVoiceTopologyDiagnostics().AddAnswer(RString("Bob"), RString("fine\n"));
+  server.VoiceTopologyDiagnostics();
+  EXPECT_EQ(GVoiceTopologyDiagnostics().GetDeadline(), frame.now + 5000) << "one answer of two";
+  GVoiceTopologyDiagnostics().AddAnswer(RString("Ann"), RString("also fine\n"));
+  server.VoiceTopologyDiagnostics();
+  EXPECT_TRUE(frame.reports.empty());
+  EXPECT_EQ(testsupport::TempDir::Read(folder / "diag.txt"),
+            "*** VoN Topology Diagnostics ((***\n=Player=: Bob\nfine\n=Player=: Ann\nalso fine\n"
+            "*** VoN Topology Diagnostics ))***\n")
+      << "flushed at once";
+  EXPECT_EQ(GVoiceTopologyDiagnostics().GetAnswerCount(), 0);
+  file.Close();
+  manager.file = nullptr;
 }
 
 // ---- lookups and listeners ----
