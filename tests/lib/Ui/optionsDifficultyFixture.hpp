@@ -100,7 +100,8 @@ protected:
     });
     _previousGameConfig = SetSaveGameConfigObserver([this](const ParamFile &file) {
       ParamEntryPtr language = file.FindEntry("language");
-      savedGameConfigs.push_back(language ? Str(language->GetValue()) : "<none>");
+      savedGameConfigs.push_back((language ? Str(language->GetValue()) : "<none>") +
+                                 (file.FindEntry("windowed") ? " with the file's keys" : ""));
     });
   }
   void TearDown() override {
@@ -147,7 +148,8 @@ protected:
 
   uitest::UiEngine engine;
   // The profiles handed to Config::SaveDifficulties (their names) and the
-  // "language" of each configuration handed to SaveGameConfig.
+  // "language" of each configuration handed to SaveGameConfig, noting
+  // whether it holds the key "windowed" of the parsed user configuration.
   std::vector<std::string> savedDifficulties, savedGameConfigs;
 
 private:

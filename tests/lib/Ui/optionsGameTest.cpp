@@ -115,7 +115,7 @@ TEST_F(GameOptionsTest, OkWithAnotherLanguageWritesTheUserConfigurationAndAsksFo
     EXPECT_EQ(savedDifficulties.size(), 1u) << "the profile's difficulties";
     EXPECT_NE(ProfileText().find("keep=5"), std::string::npos) << ProfileText();
     if (c.restart) {
-      EXPECT_EQ(savedGameConfigs, std::vector<std::string>{"German"});
+      EXPECT_EQ(savedGameConfigs, std::vector<std::string>{"German with the file's keys"});
       ASSERT_NE(display.GetMsgBox(), nullptr);
       EXPECT_EQ(display.GetMsgBox()->GetIDD(), OptionsRestartIDD);
       EXPECT_EQ(Str(display.GetMsgBox()->text), "STR_MSG_RESTART_NEEDED");
