@@ -1,6 +1,7 @@
 #include "lib/Engine/userConfig.hpp"
 
 #include <string>
+#include <utility>
 
 #include "El/Common/gameDirs.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -13,6 +14,23 @@ RString GPlayerName;
 RString GUserParamsExtension("cfg");
 
 int ParseGameConfig(ParamFile &config) { return config.Parse(GameConfigFileName); }
+
+namespace {
+
+ConfigFileObserver &SaveGameConfigObserver() {
+  static ConfigFileObserver observer;
+  return observer;
+}
+
+} // namespace
+
+void SaveGameConfig(ParamFile &config) {
+  if (SaveGameConfigObserver()) SaveGameConfigObserver()(config);
+}
+
+ConfigFileObserver SetSaveGameConfigObserver(ConfigFileObserver observer) {
+  return std::exchange(SaveGameConfigObserver(), std::move(observer));
+}
 
 RString GetUserParamsPath(const RString &name, bool) {
   if (name.IsEmpty()) return RString();

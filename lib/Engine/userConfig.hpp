@@ -4,6 +4,8 @@
 // player, a text configuration file in the player's folder that holds every
 // per-player setting. The file is never kept open: each owner parses it into
 // a temporary file, changes its own keys and saves the whole tree back.
+#include <functional>
+
 #include "Es/Strings/rString.hpp"
 
 class ParamFile;
@@ -17,6 +19,17 @@ extern const char *GameConfigFileName;
 // Parses the user configuration file (with the preprocessor) into config;
 // the parser's result (LSOK also when the file does not exist).
 [[nodiscard]] int ParseGameConfig(ParamFile &config);
+
+// Sees the configuration files handed to the writers that do nothing in
+// this program (SaveGameConfig, Config::SaveDifficulties); tests record
+// them.
+using ConfigFileObserver = std::function<void(const ParamFile &)>;
+// Saves the user configuration file: nothing in this program (the file is
+// not written, so its choices last until the program ends). The observer
+// installed sees every call with the file.
+void SaveGameConfig(ParamFile &config);
+// Answers the observer installed before.
+ConfigFileObserver SetSaveGameConfigObserver(ConfigFileObserver observer);
 
 // The name of the current player (profile); empty while none is selected.
 extern RString GPlayerName;

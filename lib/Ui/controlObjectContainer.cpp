@@ -651,3 +651,8 @@ void ControlObjectContainerAnim::Animate(AnimationContext &context, int level, b
   }
   if (_animation && GetShape()) _animation->ApplyToVertices(context, GetShape(), level, _phase);
 }
+
+ControlObjectContainerAnim *GetAnimatedObject(const ControlsContainer &container, int32_t idc) {
+  IControl *control = container.GetCtrl(idc);
+  return control ? dynamic_cast<ControlObjectContainerAnim *>(control->GetControlObject()) : nullptr;
+}

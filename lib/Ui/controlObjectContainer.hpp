@@ -185,3 +185,7 @@ private:
   float _animSpeed = 1;
   float _duration = 1;
 };
+
+// The animated object of the idc in the container (its control's object);
+// null when the idc names none or another kind.
+ControlObjectContainerAnim *GetAnimatedObject(const ControlsContainer &container, int32_t idc);

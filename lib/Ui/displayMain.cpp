@@ -29,7 +29,9 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/optionsGame.hpp"
 #include "lib/Ui/optionsDisplays.hpp"
+#include "lib/Ui/optionsMenus.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
@@ -147,7 +149,7 @@ MenuChildDisplay::MenuChildDisplay(const char *resource, bool flag) : _resource(
   LoadDisplayResource(resource);
 }
 
-Display *CreateOptionsHub(bool flag) { return new MenuChildDisplay("RscDisplayOptions", flag); }
+Display *CreateOptionsHub(bool flag) { return new DisplayOptions(nullptr, flag, flag); }
 
 Display *CreateProfileEditor(bool flag) { return new MenuChildDisplay("RscDisplayEditProfile", flag); }
 
@@ -214,7 +216,9 @@ void DisplayMain::OnSimulate(EntityAI *vehicle) {
   Display::OnSimulate(vehicle);
 }
 
-void DisplayMain::OnRootClosed(int32_t exitCode) {
+void DisplayMain::OnRootClosed(int32_t exitCode) { DestroyWorldOptionsUI(exitCode); }
+
+void DestroyWorldOptionsUI(int32_t exitCode) {
   if (exitCode == 106) SetAppQuitRequested(true);
   if (GWorld) GWorld->DestroyMainDisplay(exitCode);
 }
@@ -331,7 +335,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(CreateDisplaySingleMission(this));
     break;
   case 138:
-    SetChild(new MenuChildDisplay("RscDisplaySingleplayer", false));
+    SetChild(new DisplaySingleplayer(this));
     break;
   case 301:
     SetChild(CreateDisplayOptionsVideo(this, true));
@@ -343,7 +347,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(new MenuChildDisplay("RscDisplayConfigure", true));
     break;
   case 307:
-    SetChild(new MenuChildDisplay("RscDisplayGameOptions", true));
+    SetChild(new DisplayGameOptions(this, true));
     break;
   default:
     break;

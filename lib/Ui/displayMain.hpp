@@ -36,10 +36,11 @@ private:
   bool _flag;
 };
 
-// The options hub ("RscDisplayOptions") and the profile editor of the
-// current player ("RscDisplayEditProfile", idd 75), each opened with the
-// flag; the options child is the editor under alternate menus, else the
-// hub. The main menu and the pause menus open these.
+// The options hub (DisplayOptions, both its flags set to the flag; with
+// false and no parent it is the world's options display) and the profile
+// editor of the current player ("RscDisplayEditProfile", idd 75), each
+// opened with the flag; the options child is the editor under alternate
+// menus, else the hub. The main menu and the pause menus open these.
 Display *CreateOptionsHub(bool flag);
 Display *CreateProfileEditor(bool flag);
 Display *CreateOptionsChild(bool flag);
@@ -131,6 +132,10 @@ void RequestScriptedMission(const RString &world, const GameValue &code, const P
 // save folder emptied, the landscape, the world's modes, the interface and
 // statistics reset, then the code run in its own variable space.
 void RunScriptedMissionStart(const GameValue &code);
+
+// The world's top display closed: exit code 106 raises the application's
+// quit request, then the world deletes it.
+void DestroyWorldOptionsUI(int32_t exitCode);
 
 // A new parentless main menu.
 Ref<Display> CreateMainMenuUI();

@@ -2,6 +2,7 @@
 #include "lib/Ui/gameConfig.hpp"
 
 #include <numbers>
+#include <utility>
 
 #include "lib/Network/networkManager.hpp"
 
@@ -20,6 +21,7 @@ const EnumNameEntry DifficultyOptionNames[] = {
 
 bool GShowTitles = true;
 bool GShowRadio = true;
+float GGameOptionsFactor = 0;
 
 namespace {
 
@@ -53,6 +55,23 @@ void DifficultySettings::LoadValues(const ParamEntry &cls) {
 }
 
 Config::Config() = default;
+
+namespace {
+
+ConfigFileObserver &SaveDifficultiesObserver() {
+  static ConfigFileObserver observer;
+  return observer;
+}
+
+} // namespace
+
+ConfigFileObserver SetSaveDifficultiesObserver(ConfigFileObserver observer) {
+  return std::exchange(SaveDifficultiesObserver(), std::move(observer));
+}
+
+void Config::SaveDifficulties(ParamFile &profile) const {
+  if (SaveDifficultiesObserver()) SaveDifficultiesObserver()(profile);
+}
 
 const DifficultySettings &Config::GetDifficultySettings() const {
   static const DifficultySettings none;

@@ -10,6 +10,7 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkManager.hpp"
 
 // The difficulty options by index.
@@ -50,6 +51,10 @@ struct DifficultySettings {
   bool editable[DifficultyOptionCount] = {};
   float skillFriendly = 1;
   float skillEnemy = 1;
+  // The skills the AI uses, derived from the two above (ToFloat) whenever
+  // they are set.
+  float derivedSkillFriendly = 1;
+  float derivedSkillEnemy = 1;
   float myArmorCoef = 1;
   float groupArmorCoef = 1;
   float autoAimDistance = 0;
@@ -94,6 +99,10 @@ public:
   // The current difficulty record; a default record while none is loaded
   // or the current index is outside the list.
   const DifficultySettings &GetDifficultySettings() const;
+  // Writes the difficulty settings into a profile: nothing in this program
+  // (the records are not kept across a restart). The observer installed
+  // sees every call with the file.
+  void SaveDifficulties(ParamFile &profile) const;
   // Whether the option is on: in a network session the server's flag, else
   // the current record's. An option outside 0..20 is off. In line: the
   // skill queries ask it on every call.
@@ -109,3 +118,10 @@ public:
 // The subtitle and radio-message switches of the game options.
 extern bool GShowTitles;
 extern bool GShowRadio;
+// The game options' factor (0 .. 0.4) by which the soldier simulation
+// scales two values it takes from the scene.
+extern float GGameOptionsFactor;
+
+// The observer of Config::SaveDifficulties (see ConfigFileObserver);
+// answers the one installed before.
+ConfigFileObserver SetSaveDifficultiesObserver(ConfigFileObserver observer);

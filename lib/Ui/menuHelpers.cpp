@@ -6,6 +6,7 @@
 
 #include "El/Enum/enumNames.hpp"
 #include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
@@ -64,4 +65,13 @@ Ref<MsgBox> CreateContinueMsgBox(const RString &text) {
   button.text = LocalizeStringByName("STR_DISP_CONTINUE");
   button.key = MsgBoxButton::PadKeyA;
   return Ref<MsgBox>(new MsgBox(nullptr, 1, text, -1, false, &button));
+}
+
+RString FindLocalizedHtml(const RString &base) {
+  const std::string text = base.Data() ? base.Data() : "";
+  const std::string localized = text + "." + (GLanguage.Data() ? GLanguage.Data() : "") + ".html";
+  if (QIFStreamB::FileExist(localized.c_str())) return RString(localized.c_str());
+  const std::string plain = text + ".html";
+  if (QIFStreamB::FileExist(plain.c_str())) return RString(plain.c_str());
+  return RString();
 }

@@ -42,6 +42,11 @@ void FormatBuffer(char (&buffer)[FormatBufferSize], const char *format, ...) ES_
 // one button labelled "STR_DISP_CONTINUE"; flags 1, idd -1.
 Ref<MsgBox> CreateContinueMsgBox(const RString &text);
 
+// The page of a base name (a data name): base + "." + the current language
+// + ".html" when that file exists, else base + ".html" when that exists;
+// empty for neither.
+RString FindLocalizedHtml(const RString &base);
+
 // Pass-throughs: the first argument unchanged.
 inline float ToFloat(float x) { return x; }
 template <class T, class... Rest> T ReturnFirst(T first, Rest &&...) { return first; }

@@ -14,6 +14,7 @@
 #include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/menuHelpers.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/soundSystem.hpp"
 
@@ -328,14 +329,7 @@ ParamEntryPtr FindGroupClass(const RString &name) {
 
 // ---- briefing ----
 
-RString FindBriefingFile(const RString &folder) {
-  const std::string base = Text(folder);
-  const std::string localized = base + "briefing." + Text(GLanguage) + ".html";
-  if (Exists(localized)) return RString(localized.c_str());
-  const std::string plain = base + "briefing.html";
-  if (Exists(plain)) return RString(plain.c_str());
-  return RString();
-}
+RString FindBriefingFile(const RString &folder) { return FindLocalizedHtml(folder + RString("briefing")); }
 
 RString GetBriefingFile() {
   const RString folder = GetMissionDirectory();

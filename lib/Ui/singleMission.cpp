@@ -22,6 +22,7 @@
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
+#include "lib/Ui/menuHelpers.hpp"
 #include "lib/Ui/missionSelect.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
@@ -112,13 +113,6 @@ std::string SingleMissionMountedWorld(const std::string &folder) {
 int32_t SingleMissionLevelCount() { return Glob().config.diffNames.RowCount(); }
 
 } // namespace
-
-// ---- the difficulty choice ----
-
-DisplaySelectDifficulty::DisplaySelectDifficulty(int32_t initial) : _selected(initial) {
-  LoadDisplayResource(Resource);
-  SetIDD(IDD);
-}
 
 // ---- construction ----
 
@@ -315,12 +309,7 @@ void DisplaySingleMission::LoadMissions() {
 // ---- the overview ----
 
 RString DisplaySingleMission::FindOverview(const RString &folder) {
-  const std::string base = SingleMissionText(folder);
-  const std::string localized = base + "overview." + SingleMissionText(GLanguage) + ".html";
-  if (QIFStreamB::FileExist(localized.c_str())) return RString(localized.c_str());
-  const std::string plain = base + "overview.html";
-  if (QIFStreamB::FileExist(plain.c_str())) return RString(plain.c_str());
-  return RString();
+  return FindLocalizedHtml(folder + RString("overview"));
 }
 
 void DisplaySingleMission::UpdateOverview() {
@@ -464,7 +453,9 @@ void DisplaySingleMission::ResumeSelectedMission() {
   SetChild(new DisplayMission());
 }
 
-void DisplaySingleMission::SelectDifficulty() { SetChild(new DisplaySelectDifficulty()); }
+void DisplaySingleMission::SelectDifficulty() {
+  SetChild(new DisplaySelectDifficulty(this, -1, DisplaySelectDifficulty::Resource, GetEnableSimulation()));
+}
 
 void DisplaySingleMission::Reload() {
   LoadMissions();
@@ -520,9 +511,7 @@ void DisplaySingleMission::OnButtonClicked(int32_t idc) {
       UpdateOverview();
       return;
     }
-    IControl *control = GetCtrl(IDCAnimation);
-    auto *animation = control ? dynamic_cast<ControlObjectContainerAnim *>(control->GetControlObject()) : nullptr;
-    if (animation) {
+    if (ControlObjectContainerAnim *animation = GetAnimatedObject(*this, IDCAnimation)) {
       _pendingExit = IDCBack;
       animation->Close();
     } else if (GetExitCode() < 0) {
@@ -576,7 +565,7 @@ void DisplaySingleMission::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   case DisplaySelectDifficulty::IDD: {
     if (exitCode != 1) return;
     const auto *choice = dynamic_cast<const DisplaySelectDifficulty *>(child.GetRef());
-    const int32_t level = choice ? choice->GetSelectedDifficulty() : -1;
+    const int32_t level = choice ? choice->GetSelectedLevel() : -1;
     _difficulty = level >= 0 ? level : Glob().config.difficulty;
     Glob().config.difficulty = _difficulty;
     SaveDifficulty();

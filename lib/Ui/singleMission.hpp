@@ -14,6 +14,7 @@
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
+#include "lib/Ui/optionsDifficulty.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 class CHTML;
@@ -27,21 +28,6 @@ constexpr int32_t Mission = 2;
 constexpr int32_t Packed = 3;
 constexpr int32_t Locked = 4;
 } // namespace SingleMissionRow
-
-// The difficulty choice before a mission starts, in the least form: the
-// level the player chose (-1 while none is); the options displays set it.
-class DisplaySelectDifficulty : public Display {
-public:
-  static constexpr int32_t IDD = 85;
-  static constexpr const char *Resource = "RscDisplaySelectDifficulty";
-  // initial: the level selected when the display opens, -1 for none.
-  explicit DisplaySelectDifficulty(int32_t initial = -1);
-  int32_t GetSelectedDifficulty() const { return _selected; }
-  void SetSelectedDifficulty(int32_t level) { _selected = level; }
-
-private:
-  int32_t _selected;
-};
 
 class DisplaySingleMission : public Display {
 public:

@@ -18,7 +18,9 @@
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/optionsGame.hpp"
 #include "lib/Ui/optionsDisplays.hpp"
+#include "lib/Ui/optionsMenus.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/singleMission.hpp"
@@ -155,11 +157,11 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
     const char *resource; // of a menu child; null for the others
     int idd;
     bool flag;
-  } cases[] = {{102, "RscDisplayOptions", 3, true},     {104, "RscDisplayCustomArcade", 200, false},
+  } cases[] = {{102, nullptr, 3, true},     {104, "RscDisplayCustomArcade", 200, false},
                {107, "RscDisplayCredits", 150, false},  {109, "RscDisplayLogin", 31, false},
-               {138, "RscDisplaySingleplayer", 47, false}, {301, nullptr, 5, true},
+               {138, nullptr, 47, false}, {301, nullptr, 5, true},
                {302, nullptr, 6, true}, {303, "RscDisplayConfigure", 4, true},
-               {307, "RscDisplayGameOptions", 151, true}, {105, nullptr, 8, false}};
+               {307, nullptr, 151, true}, {105, nullptr, 8, false}};
   Menu();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.idc);
@@ -172,6 +174,9 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
       EXPECT_EQ(Str(child->GetResource()), c.resource);
       EXPECT_EQ(child->GetFlag(), c.flag);
     }
+    if (c.idc == 102) EXPECT_NE(dynamic_cast<DisplayOptions *>(Child()), nullptr);
+    if (c.idc == 138) EXPECT_NE(dynamic_cast<DisplaySingleplayer *>(Child()), nullptr);
+    if (c.idc == 307) EXPECT_NE(dynamic_cast<DisplayGameOptions *>(Child()), nullptr);
     if (c.idc == 301) EXPECT_NE(dynamic_cast<DisplayOptionsVideo *>(Child()), nullptr);
     if (c.idc == 302) EXPECT_NE(dynamic_cast<DisplayOptionsAudio *>(Child()), nullptr);
     menu->OnChildDestroyed(Child()->GetIDD(), 2);

@@ -24,6 +24,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/optionsMenus.hpp"
 #include "lib/Ui/pauseMenus.hpp"
 #include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/uiControls.hpp"
@@ -443,12 +444,12 @@ TEST_F(PauseMenuTest, TheSharedChildrenOpenAndTheProfileIsAppliedWhenTheEditorCl
     SCOPED_TRACE(c.idc);
     GMainMenuBuild().useAlternateMenus = c.alternate;
     menu->OnButtonClicked(c.idc);
-    auto *child = dynamic_cast<MenuChildDisplay *>(Child());
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(Str(child->GetResource()), c.resource);
-    EXPECT_FALSE(child->GetFlag());
+    ASSERT_NE(Child(), nullptr);
+    EXPECT_EQ(Str(Child()->GetResourceName()), c.resource);
+    if (auto *child = dynamic_cast<MenuChildDisplay *>(Child())) EXPECT_FALSE(child->GetFlag());
+    else EXPECT_FALSE(Child()->GetEnableSimulation()) << "the hub opened with both flags false";
     // Applying the profile sets the head bob from it (1 without an entry).
-    const bool editor = Str(child->GetResource()) == "RscDisplayEditProfile";
+    const bool editor = Str(Child()->GetResourceName()) == "RscDisplayEditProfile";
     Glob().config.headBob = 0.25f;
     CloseChild(2);
     EXPECT_EQ(Child(), nullptr);
@@ -470,9 +471,9 @@ TEST_F(PauseMenuTest, TheEditorAndCutsceneMenusShareTheButtonsAndEndWithAnyOther
     SCOPED_TRACE(Str(pause->GetResourceName()));
     EXPECT_FALSE(pause->GetEnableSimulation());
     pause->OnButtonClicked(101);
-    auto *options = dynamic_cast<MenuChildDisplay *>(pause->GetChild());
+    auto *options = dynamic_cast<DisplayOptions *>(pause->GetChild());
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Str(options->GetResource()), "RscDisplayOptions");
+    EXPECT_EQ(Str(options->GetResourceName()), "RscDisplayOptions");
     pause->OnChildDestroyed(3, 2);
     pause->OnButtonClicked(107);
     auto *editor = dynamic_cast<MenuChildDisplay *>(pause->GetChild());

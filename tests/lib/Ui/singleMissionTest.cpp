@@ -358,7 +358,10 @@ TEST_F(SingleMissionTest, RestartAsksFirstAndPlayWithoutDifficultyOpensTheChoice
   EXPECT_EQ(box->flags, 3);
 
   // A resource without control 104: play asks for the difficulty.
-  UseGlobal(std::string(cutscenetest::CutsceneConfig) + "class RscDisplaySelectDifficulty { idd = 85; };"
+  UseGlobal(std::string(cutscenetest::CutsceneConfig) +
+            "class RscDisplaySelectDifficulty { idd = 85; class controls { class Levels { idc = 101; type = 5;"
+            " style = 0; x = 0; y = 0; w = 0.3; h = 0.5; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03;"
+            " colorText[] = {1, 1, 1, 1}; colorSelect[] = {1, 1, 1, 1}; }; }; };"
             "class RscDisplaySingleMission { class controls { class List { idc = 101; type = 5; style = 0; x = 0;"
             " y = 0; w = 0.3; h = 0.5; font = \"f\"; sizeEx = 0.03; rowHeight = 0.03; colorText[] = {1, 1, 1, 1};"
             " colorSelect[] = {1, 1, 1, 1}; }; }; };");
@@ -371,7 +374,7 @@ TEST_F(SingleMissionTest, RestartAsksFirstAndPlayWithoutDifficultyOpensTheChoice
   EXPECT_EQ(choice->GetIDD(), DisplaySelectDifficulty::IDD);
 
   // Its OK takes the chosen level, saves it and starts the mission.
-  choice->SetSelectedDifficulty(1);
+  dynamic_cast<CListBoxContainer *>(GetListBoxContainer(choice->GetCtrl(101)))->SetCurSel(1, false);
   single->OnChildDestroyed(DisplaySelectDifficulty::IDD, 1);
   EXPECT_EQ(single->GetDifficulty(), 1);
   EXPECT_EQ(Glob().config.difficulty, 1);
