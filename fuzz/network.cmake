@@ -88,3 +88,7 @@ ct_fuzz(server_ban_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverBanListFuzz.cpp
 # client states through the server's handler: no relay to the sender where
 # only others are meant, no uploaded file outside the temporary folder.
 ct_fuzz(server_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMessagesFuzz.cpp DEPS Lib ct_test_support)
+# Random sequences of update acceptances, sends, flushes, completions,
+# deletions and time jumps through the server's update bookkeeping: the
+# pending list and the update infos agree after every step.
+ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdateBookkeepingFuzz.cpp DEPS Lib ct_test_support)

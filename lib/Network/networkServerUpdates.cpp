@@ -140,8 +140,11 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
     LogReportLine("  last sent message: %x", UpdateBookWord(info->lastSentMsg.GetRef()));
     info->lastCreatedMsg = item.message;
   }
-  if (info->lastCreatedMsgId != 0)
+  if (info->lastCreatedMsgId != 0) {
     FailedAssertion(UpdateBookFile, UpdateBookQueuedFreshLine, "item.msg->objectUpdateInfo->lastCreatedMsgId == 0");
+    // An earlier flush of the record is replaced by this one.
+    for (int index = FindPendingMessage(info); index >= 0; index = FindPendingMessage(info)) RemovePendingMessage(index);
+  }
   info->lastCreatedMsgId = msgID;
   if (msgID == NetworkNoMessageId) {
     info->lastCreatedMsg = nullptr;
@@ -272,7 +275,11 @@ void NetworkServer::SweepPendingMessages(int32_t now) {
       for (NetworkUpdateInfo &info : object.playerObjects[p]->updates) {
         if (!expired(info)) continue;
         NetworkLog("Server: Late pending discovery - message %x", unsigned(info.lastCreatedMsgId));
-        const int index = FindPendingMessageById(info.lastCreatedMsgId);
+        // The entry of this record: another record's message may carry
+        // the same id.
+        int index = -1;
+        for (int k = 0; k < _pendingMessages.Size() && index < 0; ++k)
+          if (_pendingMessages[k].msgID == info.lastCreatedMsgId && _pendingMessages[k].updateInfo == &info) index = k;
         if (index >= 0) {
           RemovePendingMessage(index);
           NetworkLog("  Deleted from pending message list");
