@@ -145,11 +145,7 @@ NetworkServer::NetworkServer(NetworkManager *parent, const RString &transportNam
 }
 
 NetworkServer::~NetworkServer() {
-  if (_transport) {
-    _transport->UnregisterSendReports();
-    _transport->UnregisterPlayerCallbacks();
-    _transport->UnregisterVoiceConnected();
-  }
+  UnregisterCallbacks();
   SetServerState(NSSNone);
   _pendingIdentities.Clear();
   if (_transport) {
@@ -322,11 +318,9 @@ void NetworkServer::OnUpdate() {
     PROFILE_SCOPE(nwSRv, "network");
     PumpTransport();
     DispatchQueuedMessages();
-    if (_transport) {
-      _receiving = true;
-      _transport->Receive(&NetworkServer::ReceiveCallback, this);
-      _receiving = false;
-    }
+    _receiving = true;
+    RegisterReceiveCallback();
+    _receiving = false;
   }
   for (int i = 0; i < _players.Size(); ++i) {
     ProceedInvestigations(_players[i]);
@@ -912,6 +906,25 @@ void NetworkServer::SetSessionTransport(std::unique_ptr<ServerSessionTransport> 
 }
 
 int32_t NetworkServer::GetTransportCounter() const { return _transport ? _transport->Query() : 0; }
+
+bool NetworkServer::GetPlayerAddress(int32_t player, SessionSocketAddress &address) const {
+  return _transport && _transport->GetPlayerAddress(player, address);
+}
+
+void NetworkServer::CloseSession() {
+  if (_transport) _transport->CloseSession();
+}
+
+void NetworkServer::RegisterReceiveCallback() {
+  if (_transport) _transport->Receive(&NetworkServer::ReceiveCallback, this);
+}
+
+void NetworkServer::UnregisterCallbacks() {
+  if (!_transport) return;
+  _transport->UnregisterSendReports();
+  _transport->UnregisterPlayerCallbacks();
+  _transport->UnregisterVoiceConnected();
+}
 
 void NetworkServer::SetSessionLocked(bool locked) {
   if (locked == _sessionLocked) return;

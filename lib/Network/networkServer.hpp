@@ -28,6 +28,7 @@
 class CheckSquadObject;
 class FixedItemsPool;
 class ServerSessionTransport;
+struct SessionSocketAddress;
 
 // The server's session states, in the order several operations compare
 // them with less-than.
@@ -441,6 +442,15 @@ public:
   void SetSessionTransport(std::unique_ptr<ServerSessionTransport> transport);
   ServerSessionTransport *GetSessionTransport() const { return _transport.get(); }
   int32_t GetTransportCounter() const;
+  // The transport's wrappers; each does nothing (or answers false) without
+  // a transport. The player's address; closing the session; the receive
+  // callback (once per frame), which hands every received block to the
+  // decoder; and the removal of the send-report, player and voice
+  // callbacks, in that order.
+  bool GetPlayerAddress(int32_t player, SessionSocketAddress &address) const;
+  void CloseSession();
+  void RegisterReceiveCallback();
+  void UnregisterCallbacks();
 
   // Locks or unlocks the session. The same value changes nothing;
   // otherwise the flag takes the value, the description is published and

@@ -118,6 +118,8 @@ TEST_F(ServerUpdatesTest, SendObjectMessageChecksThePlayer) {
   Ref<NetworkMessage> message = Update(0);
   EXPECT_FALSE(server->EnqueueMsg(99, message, NMTUpdatePositionMan));
   EXPECT_TRUE(clock.Reported(") : PlayerInfo"));
+  EXPECT_EQ(server->GetObject(NetworkId{5, 1}), nullptr);
+  EXPECT_TRUE(clock.Reported(") : Server: GetObject is not implemented"));
 }
 
 TEST_F(ServerUpdatesTest, SendBudgetFollowsTheShareTheFrameAndTheBacklog) {
