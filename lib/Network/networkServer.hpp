@@ -538,6 +538,11 @@ private:
   static std::string InitMessageKey(int32_t type, const NetworkMessage *message);
   // Removes the pending entry at the index (the tail moves down).
   void RemovePendingMessage(int index) { _pendingMessages.Delete(index); }
+  // Removes every pending entry of the update info.
+  void RemovePendingMessagesOf(const NetworkUpdateInfo *updateInfo) {
+    for (int index = FindPendingMessage(updateInfo); index >= 0; index = FindPendingMessage(updateInfo))
+      RemovePendingMessage(index);
+  }
   int32_t VoiceCookie();
 
   std::unique_ptr<ServerSessionTransport> _transport;

@@ -1010,8 +1010,7 @@ int32_t NetworkServer::SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, i
   if (update.lastCreatedMsgId != NetworkNoMessageId)
     FailedAssertion(ServerHandlerFile, ServerQueuedIdleLine, "poInfo->updates[cls].lastCreatedMsgId == 0xffffffff");
   // A message still pending is replaced: its entry would no longer match.
-  for (int index = FindPendingMessage(&update); index >= 0; index = FindPendingMessage(&update))
-    RemovePendingMessage(index);
+  RemovePendingMessagesOf(&update);
   update.lastCreatedMsg = message;
   update.lastCreatedMsgId = 0;
   update.lastCreatedMsgTime = GetAppTimeMs();

@@ -143,7 +143,7 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
   if (info->lastCreatedMsgId != 0) {
     FailedAssertion(UpdateBookFile, UpdateBookQueuedFreshLine, "item.msg->objectUpdateInfo->lastCreatedMsgId == 0");
     // An earlier flush of the record is replaced by this one.
-    for (int index = FindPendingMessage(info); index >= 0; index = FindPendingMessage(info)) RemovePendingMessage(index);
+    RemovePendingMessagesOf(info);
   }
   info->lastCreatedMsgId = msgID;
   if (msgID == NetworkNoMessageId) {

@@ -499,4 +499,40 @@ TEST_F(ServerUpdatesTest, OwnersOfRecordsAndOfPersons) {
   EXPECT_GT(server->FindIdentity(5)->playerid, 1);
 }
 
+TEST_F(ServerUpdatesTest, TheManagerAsksItsServer) {
+  NetworkManager manager;
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 1}), 0) << "no server";
+  auto made = std::make_unique<BookServer>(&manager, RString(), RString(), 32, 0);
+  made->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+  made->SetMissionHeader(std::make_unique<MissionHeader>());
+  BookServer *local = made.get();
+  manager.SetServer(std::move(made));
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 1}), 1);
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 2}), 0);
+  manager.SetEstimatedEndTime(1234);
+  EXPECT_EQ(local->GetMissionHeader()->estimatedEndTime.Ms(), 1234);
+  manager.SetServer(nullptr);
+}
+
+TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
+  NetworkObjectInfo *object = Object(1);
+  server->CreateObjectInfo(NetworkId{5, 2}, 5, nullptr, -1); // no update yet
+  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidate done, empty, update, own;
+  done.object = object, done.cls = PositionClass, done.done = true;
+  empty.object = server->FindObjectInfo(NetworkId{5, 2}), empty.cls = PositionClass;
+  update.object = object, update.cls = PositionClass;
+  own.message = Update(7), own.type = NMTUpdatePositionMan, own.error = 3.0f;
+  for (const auto &c : {done, empty, update, own}) candidates.Add(c);
+  int next = 0;
+  EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(Info(object, 6).lastCreatedMsgId, 0u);
+  EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
+  EXPECT_EQ(next, 4);
+  EXPECT_EQ(candidates[3].error, 0.0f);
+  EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 2);
+  EXPECT_FALSE(server->SendNextUpdate(Player(6), candidates, next));
+}
+
 } // namespace
