@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
       case 3:
         if (NetworkPlayerInfo *info = server.GetPlayerInfo(player)) {
-          AutoArray<NetworkQueuedMessage> &queue = in.Byte() & 1 ? info->_messageQueue : info->_messageQueueNonGuaranteed;
+          AutoArray<NetworkQueuedMessage> &queue =
+              in.Byte() & 1 ? info->_messageQueue : info->_messageQueueNonGuaranteed;
           if (queue.Size() > 0) {
             const NetworkQueuedMessage item = queue[0];
             queue.Delete(0);

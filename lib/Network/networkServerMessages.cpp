@@ -978,7 +978,8 @@ int32_t NetworkServer::SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, i
   if (result == 0) {
     // Delivered at once: what was in flight is superseded.
     if (update.lastCreatedMsg) {
-      if (!(flags & NMFGuaranteed)) FailedAssertion(ServerHandlerFile, ServerSupersedeFlagLine, "dwFlags&NMFGuaranteed");
+      if (!(flags & NMFGuaranteed))
+        FailedAssertion(ServerHandlerFile, ServerSupersedeFlagLine, "dwFlags&NMFGuaranteed");
       const int index = FindPendingMessage(&update);
       if (index < 0)
         FailedAssertion(ServerHandlerFile, ServerSupersedeIndexLine, "index>=0");

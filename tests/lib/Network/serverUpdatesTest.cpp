@@ -243,7 +243,8 @@ TEST_F(ServerUpdatesTest, UpdatesAreTakenFromTheOwnerInOrder) {
     const char *line; // logged or reported
   };
   const Case cases[] = {
-      {"unknown while playing", NSSPlaying, 5, 9, NMTUpdatePositionMan, 200, false, "Server: Object 5:9 not found (message 96)"},
+      {"unknown while playing", NSSPlaying, 5, 9, NMTUpdatePositionMan, 200, false,
+       "Server: Object 5:9 not found (message 96)"},
       {"unknown while loading", NSSLoadingGame, 5, 9, NMTUpdatePositionMan, 200, false, "Server: Object 5:9 not found"},
       {"unknown while selecting", NSSSelectingMission, 5, 9, NMTUpdatePositionMan, 200, false, nullptr},
       {"not from the owner", NSSPlaying, 6, 1, NMTUpdatePositionMan, 200, false,
