@@ -44,3 +44,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(client_message_dispatch_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientMessageDispatchBench.cpp DEPS Lib ct_test_support)
 endif()
+# 100,000 position updates accepted from their owner, each sent to 32
+# players with flush and completion; copies counted.
+if(TARGET ct_test_support)
+  ct_bench(server_update_bookkeeping_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverUpdateBookkeepingBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -30,8 +30,8 @@ public:
     lastUpdate = message, lastType = type;
     return info;
   }
-  void SendUpdate(int32_t to, const ObjectInfo &, int32_t, int32_t flags) override {
-    SendNetworkMessage(to, lastUpdate, lastType, flags);
+  int32_t SendUpdate(NetworkPlayerInfo &to, ObjectInfo *, int32_t, int32_t flags) override {
+    return SendNetworkMessage(to.dpid, lastUpdate, lastType, flags);
   }
   std::unique_ptr<NetworkMessage> CreateMessage(int32_t type) const override {
     ++made;

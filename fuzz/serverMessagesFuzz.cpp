@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzBytes in(data, size);
     MessagesFuzzServer server(nullptr, RString(), RString(), 8, 0);
     for (int32_t player : {2, 5, 6}) server.AddPlayerInfo(player, false, RString(("P" + std::to_string(player)).c_str()));
-    server.GetObjectInfos().Add(NetworkServer::ObjectInfo{NetworkId{5, 1}, 5, nullptr, -1});
-    server.GetObjectInfos().Add(NetworkServer::ObjectInfo{NetworkId{6, 1}, 6, nullptr, -1});
+    server.CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+    server.CreateObjectInfo(NetworkId{6, 1}, 6, nullptr, -1);
     for (int step = 0; step < 16 && in.More(); ++step) {
       server.SetServerState(in.Byte() % 10);
       for (NetworkPlayerInfo &info : server.GetPlayers()) info.clientState = in.Byte() % 13;

@@ -10,6 +10,7 @@
 // type and items (no time of its own).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Es/Containers/array.hpp"
@@ -19,6 +20,7 @@
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkMessageRaw.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkUpdateInfo.hpp"
 #include "lib/Network/playerRole.hpp"
 
 // The send flags handed to the session transport: guaranteed delivery; a
@@ -37,10 +39,19 @@ constexpr int NetworkPayloadLimit = NetworkDatagramLimit - 52;
 // than this many nested messages fails.
 constexpr int NetworkNestingLimit = 16;
 
-// One message waiting to be sent: its type and the data object.
+// One message waiting to be sent: its type and the data object. An update
+// the server's bookkeeping queued for one player also carries the records
+// it belongs to (the object, the player's copy and the class's update
+// info), kept per item because one message object is queued for many
+// players.
 struct NetworkQueuedMessage {
+  NetworkQueuedMessage() = default;
+  NetworkQueuedMessage(int32_t type, Ref<NetworkMessage> message) : type(type), message(std::move(message)) {}
   int32_t type = 0;
   Ref<NetworkMessage> message;
+  Ref<NetworkObjectInfo> objectInfo;
+  Ref<NetworkPlayerObjectInfo> playerObjectInfo;
+  NetworkUpdateInfo *updateInfo = nullptr;
 };
 
 // One received message whose handling waits for the endpoint's next update.

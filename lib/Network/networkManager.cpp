@@ -464,6 +464,14 @@ void NetworkManager::SetMaxPlayers(int32_t limit) {
 
 int32_t NetworkManager::GetMaxPlayers() const { return _server ? _server->GetCreatedMaxPlayers() : 1; }
 
+void NetworkManager::SetEstimatedEndTime(int32_t time) {
+  if (_server) _server->SetEstimatedEndTime(time);
+}
+
+int32_t NetworkManager::GetObjectOwner(const NetworkId &id) const {
+  return _server ? _server->GetObjectOwnerNumber(id) : 0;
+}
+
 int32_t NetworkManager::GetPlayerLimitStep(int32_t step) const {
   return _server ? _server->GetPlayerLimitStep(step) : 1;
 }

@@ -268,7 +268,7 @@ public:
   // The estimated end of the mission (game time in ms), passed on to the
   // session; NoEstimatedEnd when there is none.
   static constexpr int32_t NoEstimatedEnd = -2147483647;
-  void SetEstimatedEndTime(int32_t time) override {}
+  void SetEstimatedEndTime(int32_t time) override;
   // Seconds until the local player respawns, and until the player's
   // vehicle respawns; -1 while none is queued (always without a client).
   float GetRespawnRemainingTime() const override { return -1.0f; }
@@ -583,7 +583,7 @@ public:
   // The player id that owns the network object as the server knows it; 0
   // without a server or for an object it does not know, 1 for a known
   // object whose owner it does not know.
-  int32_t GetObjectOwner(const NetworkId &id) const override { return 0; }
+  int32_t GetObjectOwner(const NetworkId &id) const override;
   // The mission's delay (s) before a destroyed vehicle respawns; 0 without
   // a client.
   float GetRespawnVehicleDelay() const override { return 0.0f; }

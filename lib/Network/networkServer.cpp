@@ -17,6 +17,7 @@
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
+#include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/sessionTransports.hpp"
@@ -34,6 +35,21 @@ constexpr int ServerEditingCheckLine = 1;
 constexpr int ServerSendingCheckLine = 2;
 constexpr int ServerNameCheckLine = 3;
 constexpr int ServerRemoveBotCheckLine = 4;
+constexpr int ServerPlayerInfoCheckLine = 5;
+constexpr int ServerGetObjectCheckLine = 6;
+
+// The send limits: messages per player and frame, the total upload (bits
+// per second, shared among the other players), no upper cap, and the
+// floor of a player's share (bytes per second).
+constexpr int32_t ServerMessagesPerFrame = 26;
+constexpr int32_t ServerTotalUpload = 28800;
+constexpr int32_t ServerNoSendLimit = 2147483647;
+constexpr int32_t ServerBandwidthFloor = 100;
+// The first message type a player can read only once its formats are
+// registered.
+constexpr int32_t ServerFirstRegisteredType = 4;
+// The sender id of the messages the server hands its own machine's client.
+constexpr int32_t ServerOwnPlayerId = 1;
 
 constexpr const char *ServerStateNames[] = {"NONE",         "SELECTING MISSION", "EDITING MISSION", "ASSIGNING ROLES",
                                             "SENDING MISSION", "LOADING GAME",   "BRIEFING",        "PLAYING",
@@ -128,11 +144,7 @@ NetworkServer::NetworkServer(NetworkManager *parent, const RString &transportNam
 }
 
 NetworkServer::~NetworkServer() {
-  if (_transport) {
-    _transport->UnregisterSendReports();
-    _transport->UnregisterPlayerCallbacks();
-    _transport->UnregisterVoiceConnected();
-  }
+  UnregisterCallbacks();
   SetServerState(NSSNone);
   _pendingIdentities.Clear();
   if (_transport) {
@@ -305,11 +317,9 @@ void NetworkServer::OnUpdate() {
     PROFILE_SCOPE(nwSRv, "network");
     PumpTransport();
     DispatchQueuedMessages();
-    if (_transport) {
-      _receiving = true;
-      _transport->Receive(&NetworkServer::ReceiveCallback, this);
-      _receiving = false;
-    }
+    _receiving = true;
+    RegisterReceiveCallback();
+    _receiving = false;
   }
   for (int i = 0; i < _players.Size(); ++i) {
     ProceedInvestigations(_players[i]);
@@ -790,6 +800,7 @@ int32_t NetworkServer::GetPlayerLimitStep(int32_t step) const {
 
 bool NetworkServer::EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type) {
   NetworkPlayerInfo *info = GetPlayerInfo(to);
+  if (!info) FailedCheck(ServerCheckFile, ServerPlayerInfoCheckLine, "PlayerInfo");
   if (!info || !message) return false;
   info->_messageQueue.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
   return true;
@@ -797,9 +808,86 @@ bool NetworkServer::EnqueueMsg(int32_t to, NetworkMessage *message, int32_t type
 
 bool NetworkServer::EnqueueMsgNonGuaranteed(int32_t to, NetworkMessage *message, int32_t type) {
   NetworkPlayerInfo *info = GetPlayerInfo(to);
+  if (!info) FailedCheck(ServerCheckFile, ServerPlayerInfoCheckLine, "PlayerInfo");
   if (!info || !message) return false;
   info->_messageQueueNonGuaranteed.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
   return true;
+}
+
+NetworkObject *NetworkServer::GetObject(const NetworkId &) const {
+  FailedCheck(ServerCheckFile, ServerGetObjectCheckLine, "Server: GetObject is not implemented");
+  return nullptr;
+}
+
+int32_t NetworkServer::SendObjectMessage(int32_t to, NetworkSimpleObject *object, int32_t flags) {
+  const NetworkPlayerInfo *info = GetPlayerInfo(to);
+  if (!info) {
+    NetworkLog("Server: cannot send message - player %d is not known.", int(to));
+    return -1;
+  }
+  // Format items, formats, the player and bundles are what a player who
+  // has not registered the formats yet can read.
+  if (object && info->clientState < NCSConnected && object->GetNMType(NMCCreate) >= ServerFirstRegisteredType) {
+    NetworkLog("Server: cannot send message - player's %s messages are not registred yet.",
+               info->name.Data() ? info->name.Data() : "");
+    return -1;
+  }
+  return NetworkComponent::SendObjectMessage(to, object, flags);
+}
+
+int32_t NetworkServer::SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) {
+  if (!message) return -1;
+  if (IsBotClient(to))
+    if (NetworkManager *parent = GetParent())
+      if (NetworkClient *client = parent->GetClient()) {
+        client->DeferMessage(ServerOwnPlayerId, message, type);
+        return 0;
+      }
+  return NetworkComponent::SendNetworkMessage(to, message, type, flags);
+}
+
+int32_t NetworkServer::GetPlayerBandwidth(int32_t player, int32_t others) const {
+  if (IsBotClient(player)) return ServerNoSendLimit;
+  if (others <= 0) return ServerBandwidthFloor;
+  int32_t bandwidth = ServerTotalUpload / (8 * std::min(others, ServerTotalUpload));
+  int32_t limit = ServerNoSendLimit;
+  if (_transport) _transport->GetBandwidthLimit(limit);
+  if (bandwidth > limit) bandwidth = limit;
+  if (bandwidth < ServerBandwidthFloor) bandwidth = ServerBandwidthFloor;
+  return std::min(bandwidth, ServerNoSendLimit / 8);
+}
+
+void NetworkServer::GetSendBudget(NetworkPlayerInfo &player, int32_t others, int32_t &messages, int32_t &bytes) {
+  if (IsBotClient(player.dpid)) {
+    messages = bytes = ServerNoSendLimit;
+    player.pingStats.Add(0.0f, 1.0f);
+    player.bandwidthStats.Add(2147483648.0f, 1.0f);
+    return;
+  }
+  SessionBacklog waiting, other;
+  if (_transport) _transport->GetBacklog(player.dpid, waiting, other);
+  int64_t backlogMessages = waiting.messages, backlogBytes = waiting.bytes;
+  if (other.messages > 0) backlogMessages += other.messages, backlogBytes += other.bytes;
+  const int32_t bandwidth = GetPlayerBandwidth(player.dpid, others);
+  // A long frame makes a large product: clamped before it is converted.
+  const int64_t frameBytes = ServerClampRound(double(GetAverageFrameDuration()) * double(bandwidth) * 0.001);
+  messages = ServerClampRound(double(ServerMessagesPerFrame - backlogMessages));
+  bytes = ServerClampRound(double(frameBytes - backlogBytes));
+  player.pingStats.Add(0.0f, 1.0f);
+  player.bandwidthStats.Add(0.0f, 1.0f);
+}
+
+void NetworkServer::SetEstimatedEndTime(int32_t endTime) {
+  if (_missionHeader) {
+    _missionHeader->estimatedEndTime = Time(endTime);
+    _missionHeader->updateOnly = true;
+  }
+  _sessionTime = int32_t(ServerTickCount() - _startTick);
+  const int32_t remaining = int32_t(int64_t(endTime) - int64_t(CurrentTimeMs()));
+  _endTimeOffset = remaining;
+  _endTime = int32_t(int64_t(_sessionTime) + remaining);
+  _nextServerTime = _sessionTime;
+  if (_missionHeader) SendToStatePlayers(*_missionHeader, NMFGuaranteed);
 }
 
 bool NetworkServer::SendMsg(int32_t to, NetworkMessageRaw &raw, int32_t &messageId, int32_t flags) {
@@ -815,6 +903,25 @@ void NetworkServer::SetSessionTransport(std::unique_ptr<ServerSessionTransport> 
 }
 
 int32_t NetworkServer::GetTransportCounter() const { return _transport ? _transport->Query() : 0; }
+
+bool NetworkServer::GetPlayerAddress(int32_t player, SessionSocketAddress &address) const {
+  return _transport && _transport->GetPlayerAddress(player, address);
+}
+
+void NetworkServer::CloseSession() {
+  if (_transport) _transport->CloseSession();
+}
+
+void NetworkServer::RegisterReceiveCallback() {
+  if (_transport) _transport->Receive(&NetworkServer::ReceiveCallback, this);
+}
+
+void NetworkServer::UnregisterCallbacks() {
+  if (!_transport) return;
+  _transport->UnregisterSendReports();
+  _transport->UnregisterPlayerCallbacks();
+  _transport->UnregisterVoiceConnected();
+}
 
 void NetworkServer::SetSessionLocked(bool locked) {
   if (locked == _sessionLocked) return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "El/Math/math3dP.hpp"
@@ -28,6 +29,7 @@
 class CheckSquadObject;
 class FixedItemsPool;
 class ServerSessionTransport;
+struct SessionSocketAddress;
 
 // The server's session states, in the order several operations compare
 // them with less-than.
@@ -262,14 +264,10 @@ public:
   // The mission's weapons and magazines pool the server hands out from.
   FixedItemsPool &GetItemsPool();
 
-  // ---- object records ----
-  struct ObjectInfo {
-    NetworkId id;
-    int32_t owner = 0;
-    Ref<NetworkMessage> creation;
-    int32_t type = -1;
-  };
-  AutoArray<ObjectInfo> &GetObjectInfos() { return _objects; }
+  // ---- object records and their updates ----
+  using ObjectInfo = NetworkObjectInfo;
+  AutoArray<Ref<ObjectInfo>> &GetObjectInfos() { return _objects; }
+  // The record of the object (a linear search), or null.
   ObjectInfo *FindObjectInfo(const NetworkId &id);
   // The kept messages players joining later receive.
   AutoArray<NetworkQueuedMessage> &GetInitMessages() { return _initMessages; }
@@ -280,15 +278,90 @@ public:
   // The calls of the least operations below, as "Name arg arg".
   const AutoArray<RString> &GetOperationCalls() const { return _operationCalls; }
 
-  // ---- operations whose full forms come later; each records its call ----
-  // The record when the sender owns it (the update is then stored).
+  // Accepts an update from the object's owner: stored as the class's
+  // current message unless an older one than the stored is; the record, or
+  // null when the object is unknown, the sender is not its owner, the type
+  // has no format or the update is stale.
   virtual ObjectInfo *UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *message, int32_t type,
                                    int32_t cls);
-  virtual void SendUpdate(int32_t to, const ObjectInfo &info, int32_t cls, int32_t flags);
+  // Hands the class's current message to the player: delivered at once
+  // (the bot client) it becomes the last sent one; queued, the player's
+  // update info waits for its transport id. The encoded size, or -1 when
+  // nothing was sent.
+  virtual int32_t SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, int32_t cls, int32_t flags);
+  // One candidate of the send loop: an object's update class, or (without
+  // an object) a message of its own with its error.
+  struct UpdateCandidate {
+    Ref<ObjectInfo> object;
+    int32_t cls = 0;
+    Ref<NetworkMessage> message;
+    int32_t type = 0;
+    float error = 0;
+    bool done = false;
+  };
+  // Sends the first usable candidate from the index on, leaving the index
+  // after it; false when the list is exhausted.
+  bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);
+  // The send loop handed the queue item to the transport, which answered
+  // the id (NetworkNoMessageId when it refused the item).
+  void OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessage &item);
+  void AddPendingMessage(uint32_t msgID, ObjectInfo *info, NetworkUpdateInfo *updateInfo,
+                         NetworkPlayerObjectInfo *playerObject);
+  // Indexes into the pending list; -1 for none.
+  int FindPendingMessage(const NetworkUpdateInfo *updateInfo) const;
+  int FindPendingMessageById(uint32_t msgID) const;
+  AutoArray<NetworkPendingMessage> &GetPendingMessages() { return _pendingMessages; }
+  // The transport's report of a finished send: every pending entry of the
+  // id is completed once and removed; without one, the update infos that
+  // still hold the id are found by a search of every record.
+  virtual void OnSendComplete(uint32_t messageId, bool ok);
+  // Whether the pending list and the update infos agree; each disagreement
+  // is logged. The network code's diagnostic level 0 leaves the level-1 and
+  // level-4 lines out; tests pass another level.
+  bool CheckIntegrityOfPendingMessages() const;
+  // The integrity check, then the two sweeps that give up messages unsent
+  // or unconfirmed for more than 5 s (now: application ms).
+  virtual void CheckPendingMessages();
+  void SweepPendingMessages(int32_t now);
+  // The owner of the object; without a record the player whose person it
+  // is; 0 for none.
   virtual int32_t GetObjectOwner(const NetworkId &id);
-  // Appends the message, or replaces the earlier one of the type and object.
-  virtual void AddInitMessage(int32_t type, NetworkMessage *message);
+  // The player number of the owner's identity: 0 without a record, 1 when
+  // no identity has the owner's id.
+  int32_t GetObjectOwnerNumber(const NetworkId &id) const;
+  // The error the age of the last delivered update adds, and the weight of
+  // the object's distance from the viewer.
+  float UpdateAgeError(int32_t type, const NetworkMessage &current, const NetworkMessage &sent) const;
+  float UpdateDistanceCoef(int32_t type, const Vector3P &viewer, const Vector3P &position) const;
+  // The diagnostic level of the network code (0).
+  void SetDiagnosticLevel(int level) { _diagnosticLevel = level; }
+
+  // ---- sending ----
+  // Answers null, with the check "Server: GetObject is not implemented".
+  NetworkObject *GetObject(const NetworkId &id) const override;
+  // Refuses an unknown player, and a message of type 4 or above to a
+  // player who has not registered the formats (state below "CONNECTED").
+  int32_t SendObjectMessage(int32_t to, NetworkSimpleObject *object, int32_t flags) override;
+  // Into the player's guaranteed or other queue (answer 1); a message for
+  // the bot client, while the manager holds the machine's own client, goes
+  // straight to that client's received messages (answer 0).
+  int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) override;
+  // The messages and bytes the player may still receive in this frame.
+  void GetSendBudget(NetworkPlayerInfo &player, int32_t others, int32_t &messages, int32_t &bytes);
+  // The player's share of the upload, bytes per second.
+  int32_t GetPlayerBandwidth(int32_t player, int32_t others) const;
+  // The mission's end (network ms): into the header, whose update goes to
+  // every player from "CONNECTED" on.
+  void SetEstimatedEndTime(int32_t endTime);
+
+  // Keeps the message for players joining later, removing the kept ones
+  // it supersedes (same type and key); each index of the list at or after
+  // a removed entry is lowered by one.
+  virtual void AddInitMessage(int32_t type, NetworkMessage *message, AutoArray<int> *indexes = nullptr);
+  // Makes the object's record, or gives the existing one the new owner.
   virtual void CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type);
+
+  // ---- operations whose full forms come later; each records its call ----
   // The former owner; 0 for none.
   virtual int32_t DeleteObjectInfo(const NetworkId &id);
   virtual void DeleteObject(const NetworkId &id);
@@ -417,6 +490,15 @@ public:
   void SetSessionTransport(std::unique_ptr<ServerSessionTransport> transport);
   ServerSessionTransport *GetSessionTransport() const { return _transport.get(); }
   int32_t GetTransportCounter() const;
+  // The transport's wrappers; each does nothing (or answers false) without
+  // a transport. The player's address; closing the session; the receive
+  // callback (once per frame), which hands every received block to the
+  // decoder; and the removal of the send-report, player and voice
+  // callbacks, in that order.
+  bool GetPlayerAddress(int32_t player, SessionSocketAddress &address) const;
+  void CloseSession();
+  void RegisterReceiveCallback();
+  void UnregisterCallbacks();
 
   // Locks or unlocks the session. The same value changes nothing;
   // otherwise the flag takes the value, the description is published and
@@ -457,12 +539,10 @@ public:
   virtual void OnVotingResult(const VotingBytes &subject, const VotingBytes &value) {}
 
   // ---- the steps of later work; nothing in this form ----
-  virtual void OnSendComplete(uint32_t messageId, bool ok) {}
   // Step 6 of the update: a finished voice diagnostics request is reported
   // to the manager's diagnostics file, else to the log, and closed.
   virtual void VoiceTopologyDiagnostics();
   virtual void SendMessages() {}
-  virtual void CheckPendingMessages() {}
   virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
   // Asks the questions of the check of the player's program (question
   // type 1), and takes their answers; each records its call.
@@ -500,11 +580,23 @@ private:
   // Keeps the creation messages of subgroups and units current with an
   // update of theirs (82, 84, 86).
   void UpdateKeptStructure(ObjectInfo &info, NetworkMessageContext &update, int32_t type);
+  // The key by which a kept message supersedes earlier ones of its type;
+  // empty when none are superseded.
+  static std::string InitMessageKey(int32_t type, const NetworkMessage *message);
+  // Removes the pending entry at the index (the tail moves down).
+  void RemovePendingMessage(int index) { _pendingMessages.Delete(index); }
+  // Removes every pending entry of the update info.
+  void RemovePendingMessagesOf(const NetworkUpdateInfo *updateInfo) {
+    for (int index = FindPendingMessage(updateInfo); index >= 0; index = FindPendingMessage(updateInfo))
+      RemovePendingMessage(index);
+  }
   int32_t VoiceCookie();
 
   std::unique_ptr<ServerSessionTransport> _transport;
   AutoArray<NetworkPlayerInfo> _players;
-  AutoArray<ObjectInfo> _objects;
+  AutoArray<Ref<ObjectInfo>> _objects;
+  AutoArray<NetworkPendingMessage> _pendingMessages;
+  int _diagnosticLevel = 0;
   AutoArray<NetworkQueuedMessage> _initMessages;
   AutoArray<int64_t> _banList;
   AutoArray<int64_t> _banListFile;

@@ -39,6 +39,12 @@ constexpr const char *ServerHandlerFile = "Lib/Network/networkServer";
 constexpr int ServerDataClassLine = 10;
 constexpr int ServerUnexpectedLine = 11;
 constexpr int ServerCommandTypeLine = 12;
+constexpr int ServerSupersedeFlagLine = 13;
+constexpr int ServerSupersedeIndexLine = 14;
+constexpr int ServerSupersedeGoneLine = 15;
+constexpr int ServerQueuedResultLine = 16;
+constexpr int ServerQueuedFreeLine = 17;
+constexpr int ServerQueuedIdleLine = 18;
 constexpr double ServerSlowMessageSeconds = 0.01;
 constexpr int32_t ServerLargestUpload = 131072;
 
@@ -474,7 +480,7 @@ bool NetworkServer::HandleObjectLife(int32_t from, NetworkMessage *message, int3
   if (ctx.Transfer("guaranteed", guaranteed) == TMOK && guaranteed)
     for (int i = 0; i < _players.Size(); ++i)
       if (_players[i].dpid != from && _players[i].clientState >= NCSMissionReceived)
-        SendUpdate(_players[i].dpid, *info, cls, NMFGuaranteed);
+        SendUpdate(_players[i], info, cls, NMFGuaranteed);
   if (cls != 0) return true;
   const char *follows = ServerTypeIn(type, {94, 97, 98, 101, 103, 105, 107, 108, 112, 236}) ? "driver"
                         : type == 100                                                      ? "gunner"
@@ -915,77 +921,212 @@ void NetworkServer::NoteOperation(const char *name, int32_t a, int32_t b) {
 
 NetworkServer::ObjectInfo *NetworkServer::FindObjectInfo(const NetworkId &id) {
   for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i].id == id) return &_objects[i];
+    if (_objects[i]->id == id) return _objects[i].GetRef();
   return nullptr;
 }
 
-NetworkServer::ObjectInfo *NetworkServer::UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *, int32_t,
-                                                       int32_t cls) {
-  NoteOperation("UpdateObject", id.id, cls);
+NetworkServer::ObjectInfo *NetworkServer::UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *message,
+                                                       int32_t type, int32_t cls) {
   ObjectInfo *info = FindObjectInfo(id);
-  return info && info->owner == from ? info : nullptr;
+  if (!info) {
+    if (_serverState >= NSSLoadingGame && _serverState <= NSSPlaying)
+      LogReportLine("Server: Object %d:%d not found (message %d)", id.creator, id.id, type);
+    return nullptr;
+  }
+  if (from != info->owner) {
+    NetworkLog("Server: Update of object %d:%d arrived from nonowner", id.creator, id.id);
+    return nullptr;
+  }
+  if (!GetFormat(type)) {
+    NetworkLog("Server: Bad message %d(Type_%d) format", type, type);
+    return nullptr;
+  }
+  if (!message || cls < 0 || cls >= NMCUpdateN) return nullptr;
+  NetworkCurrentUpdate &current = info->current[cls];
+  if (current.message && current.message->time > message->time) {
+    if (_diagnosticLevel >= 1)
+      NetworkLog("Server: update message is old (%.3f s)",
+                 double(int64_t(current.message->time) - int64_t(message->time)) * 0.001);
+    return nullptr;
+  }
+  current.type = type;
+  current.from = from;
+  current.message = message;
+  for (int i = 0; i < info->playerObjects.Size(); ++i) info->playerObjects[i]->updates[cls].errorValid = false;
+  if (_diagnosticLevel >= 4) NetworkLog("Server: object %d:%d updated", id.creator, id.id);
+  return info;
 }
 
-void NetworkServer::SendUpdate(int32_t to, const ObjectInfo &info, int32_t cls, int32_t) {
-  NoteOperation("SendUpdate", to, cls);
+int32_t NetworkServer::SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, int32_t cls, int32_t flags) {
+  if (!info) {
+    NetworkLog("Server: Object not found");
+    return -1;
+  }
+  if (cls < 0 || cls >= NMCUpdateN || !info->current[cls].message) return -1;
+  // Held here: the send may hand the message to a client that drops it.
+  const Ref<ObjectInfo> object(info);
+  const Ref<NetworkMessage> message = info->current[cls].message;
+  const int32_t type = info->current[cls].type;
+  const int32_t to = player.dpid;
+  const int32_t result = SendNetworkMessage(to, message.GetRef(), type, flags);
+  if (result < 0) return -1;
+  NetworkPlayerObjectInfo *playerObject = info->CreatePlayerObjectInfo(to);
+  NetworkUpdateInfo &update = playerObject->updates[cls];
+  if (result == 0) {
+    // Delivered at once: what was in flight is superseded.
+    if (update.lastCreatedMsg) {
+      if (!(flags & NMFGuaranteed))
+        FailedAssertion(ServerHandlerFile, ServerSupersedeFlagLine, "dwFlags&NMFGuaranteed");
+      const int index = FindPendingMessage(&update);
+      if (index < 0)
+        FailedAssertion(ServerHandlerFile, ServerSupersedeIndexLine, "index>=0");
+      else
+        RemovePendingMessage(index);
+      if (FindPendingMessage(&update) >= 0)
+        FailedAssertion(ServerHandlerFile, ServerSupersedeGoneLine, "FindPendingMessage(&poInfo->updates[cls])<0");
+      update.ResetCreated();
+    }
+    update.lastSentMsg = message;
+    update.errorValid = false;
+    return message->encodedSize;
+  }
+  if (result != 1) FailedAssertion(ServerHandlerFile, ServerQueuedResultLine, "dwMsgId == 1");
+  // The records go with the player's own queue item, never into the
+  // message, which other players' queues share.
+  if (NetworkPlayerInfo *queued = GetPlayerInfo(to)) {
+    AutoArray<NetworkQueuedMessage> &queue =
+        flags & NMFGuaranteed ? queued->_messageQueue : queued->_messageQueueNonGuaranteed;
+    if (queue.Size() > 0 && queue[queue.Size() - 1].message == message) {
+      NetworkQueuedMessage &item = queue[queue.Size() - 1];
+      item.objectInfo = info;
+      item.playerObjectInfo = playerObject;
+      item.updateInfo = &update;
+    }
+  }
+  if (update.lastCreatedMsg)
+    FailedAssertion(ServerHandlerFile, ServerQueuedFreeLine, "poInfo->updates[cls].lastCreatedMsg==0");
+  if (update.lastCreatedMsgId != NetworkNoMessageId)
+    FailedAssertion(ServerHandlerFile, ServerQueuedIdleLine, "poInfo->updates[cls].lastCreatedMsgId == 0xffffffff");
+  // A message still pending is replaced: its entry would no longer match.
+  RemovePendingMessagesOf(&update);
+  update.lastCreatedMsg = message;
+  update.lastCreatedMsgId = 0;
+  update.lastCreatedMsgTime = GetAppTimeMs();
+  update.nonGuaranteed = !(flags & NMFGuaranteed);
+  return message->encodedSize;
+}
+
+bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next) {
+  for (; next < candidates.Size(); ++next) {
+    UpdateCandidate &candidate = candidates[next];
+    if (candidate.done) continue;
+    if (candidate.object) {
+      if (SendUpdate(player, candidate.object.GetRef(), candidate.cls, 0) >= 0) {
+        ++next;
+        return true;
+      }
+      continue;
+    }
+    SendNetworkMessage(player.dpid, candidate.message.GetRef(), candidate.type, 0);
+    candidate.error = 0.0f;
+    ++next;
+    return true;
+  }
+  return false;
 }
 
 int32_t NetworkServer::GetObjectOwner(const NetworkId &id) {
-  const ObjectInfo *info = FindObjectInfo(id);
-  return info ? info->owner : 0;
+  if (const ObjectInfo *info = FindObjectInfo(id)) return info->owner;
+  LogDebugLine("Owner not known - searching player");
+  for (const NetworkPlayerInfo &player : _players)
+    if (player.person == id) {
+      LogDebugLine("Owner not known - player found");
+      return player.dpid;
+    }
+  return 0;
 }
 
-void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message) {
-  // A request replaces the earlier one of the same type and key (a map
-  // object's animation phase: the object and the animation).
+// The key by which a kept message supersedes the earlier kept ones of its
+// type; empty for a type whose kept messages all stay.
+std::string NetworkServer::InitMessageKey(int32_t type, const NetworkMessage *message) {
+  const auto idKey = [](const NetworkId &id, const RString &name) {
+    return std::to_string(id.creator) + ":" + std::to_string(id.id) + ":" + ServerText(name);
+  };
+  switch (type) {
+  case NMTPublicVariable:
+    if (const auto *variable = dynamic_cast<const NetworkMessagePublicVariable *>(message))
+      return "=" + ServerText(variable->name);
+    return std::string();
+  case NMTObjectSetVariable:
+    if (const auto *variable = dynamic_cast<const NetworkMessageObjectSetVariable *>(message))
+      return idKey(variable->object, variable->name);
+    return std::string();
+  case NMTGroupSetVariable:
+    if (const auto *variable = dynamic_cast<const NetworkMessageGroupSetVariable *>(message))
+      return idKey(variable->group, variable->name);
+    return std::string();
+  default: break;
+  }
+  // The kept requests name their key in their table row (the object and
+  // the animation of a phase, a destructed object, an airport, the
+  // waypoints' group).
   if (const auto *request = dynamic_cast<const NetworkMessageRequest *>(message)) {
     const std::string key = ServerText(request->RouteBy().replaces);
-    if (!key.empty()) {
-      for (int i = 0; i < _initMessages.Size(); ++i) {
-        if (_initMessages[i].type != type) continue;
-        const auto *kept = dynamic_cast<const NetworkMessageRequest *>(_initMessages[i].message.GetRef());
-        if (kept && ServerText(kept->RouteBy().replaces) == key) {
-          _initMessages[i].message = message;
-          return;
-        }
-      }
-      _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
-      return;
-    }
+    return key.empty() ? key : "=" + key;
   }
-  NetworkMessageContext ctx(message, GetFormat(type), NMCCreate, false);
-  NetworkId object;
-  const bool keyed = ctx.Transfer("objectCreator", object.creator) == TMOK && ctx.Transfer("objectId", object.id) == TMOK;
-  if (keyed)
-    for (int i = 0; i < _initMessages.Size(); ++i) {
-      if (_initMessages[i].type != type) continue;
-      NetworkMessageContext other(_initMessages[i].message.GetRef(), GetFormat(type), NMCCreate, false);
-      NetworkId kept;
-      if (other.Transfer("objectCreator", kept.creator) == TMOK && other.Transfer("objectId", kept.id) == TMOK &&
-          kept == object) {
-        _initMessages[i].message = message;
-        return;
+  return std::string();
+}
+
+void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message, AutoArray<int> *indexes) {
+  const std::string key = InitMessageKey(type, message);
+  if (!key.empty()) {
+    AutoArray<int> removed;
+    for (int i = 0, original = 0; i < _initMessages.Size(); ++original) {
+      const NetworkQueuedMessage &kept = _initMessages[i];
+      if (kept.type == type && InitMessageKey(type, kept.message.GetRef()) == key) {
+        removed.Add(original);
+        _initMessages.Delete(i);
+      } else {
+        ++i;
       }
     }
+    if (indexes)
+      for (int &index : *indexes) {
+        int lower = 0;
+        for (const int at : removed) lower += at <= index;
+        index -= lower;
+      }
+  }
   _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
 }
 
 void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type) {
-  NoteOperation("CreateObjectInfo", id.id, owner);
   if (ObjectInfo *info = FindObjectInfo(id)) {
     info->owner = owner;
     // Only the owner changes: a creation message given now is released.
     const Ref<NetworkMessage> unused(creation);
     return;
   }
-  _objects.Add(ObjectInfo{id, owner, Ref<NetworkMessage>(creation), type});
+  Ref<ObjectInfo> info(new ObjectInfo);
+  info->id = id;
+  info->owner = owner;
+  info->creator = owner;
+  info->creation = creation;
+  info->type = type;
+  _objects.Add(info);
 }
 
 int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
   NoteOperation("DeleteObjectInfo", id.id);
   for (int i = 0; i < _objects.Size(); ++i)
-    if (_objects[i].id == id) {
-      const int32_t owner = _objects[i].owner;
+    if (_objects[i]->id == id) {
+      // Its pending entries go with it; queue items keep their own hold.
+      for (int k = 0; k < _pendingMessages.Size();)
+        if (_pendingMessages[k].objectInfo == _objects[i])
+          RemovePendingMessage(k);
+        else
+          ++k;
+      const int32_t owner = _objects[i]->owner;
       _objects.Delete(i);
       return owner;
     }

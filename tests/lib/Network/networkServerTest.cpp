@@ -679,6 +679,10 @@ TEST_F(NetworkServerTest, PlayerLimits) {
   EXPECT_EQ(clock.transport->maxPlayers, 7);
   EXPECT_EQ(server->GetPlayerLimitStep(4), 4);
   EXPECT_EQ(server->GetPlayerLimitStep(8), 8) << "never below the step";
+  server->SetMaxPlayers(10);
+  EXPECT_EQ(server->GetPlayerLimitStep(4), 8);
+  server->SetMaxPlayers(3);
+  EXPECT_EQ(server->GetPlayerLimitStep(4), 4);
 }
 
 } // namespace

@@ -61,7 +61,12 @@ public:
   ObjectInfo *UpdateObject(const NetworkId &id, int32_t from, NetworkMessage *message, int32_t type,
                            int32_t cls) override {
     updates.push_back({type, Ref<NetworkMessage>(message)});
+    updateCalls.push_back({id.id, cls});
     return NetworkServer::UpdateObject(id, from, message, type, cls);
+  }
+  int32_t SendUpdate(NetworkPlayerInfo &to, ObjectInfo *info, int32_t cls, int32_t flags) override {
+    sendUpdates.push_back({to.dpid, cls});
+    return NetworkServer::SendUpdate(to, info, cls, flags);
   }
   bool IsDeadOrAway(const NetworkPlayerInfo &info) override { return deadOrAway; }
   void OnHackedData(int32_t player, const RString &file) override {
@@ -77,6 +82,8 @@ public:
   std::vector<SentMessage> sent;
   std::vector<std::pair<int32_t, Ref<NetworkMessage>>> updates;
   std::vector<int32_t> hacked;
+  // {object id, class} of each update taken, {player, class} of each update sent.
+  std::vector<std::pair<int32_t, int32_t>> updateCalls, sendUpdates;
   int32_t slowType = -1;
   bool deadOrAway = false;
 };
@@ -189,7 +196,7 @@ TEST_F(ServerMessagesTest, KeptMessagesAndMissionParameters) {
     variables += kept.type == NMTPublicVariable;
   }
   EXPECT_EQ(cargo, 2); // appended unchanged
-  EXPECT_EQ(variables, 2);
+  EXPECT_EQ(variables, 1); // the second value of the variable replaces the first
 
   auto params = Ref<NetworkMessage>(new NetworkMessageMissionParams);
   static_cast<NetworkMessageMissionParams *>(params.GetRef())->param1 = 3;
@@ -291,8 +298,9 @@ TEST_F(ServerMessagesTest, AGuaranteedTransportUpdateReachesEverybodyAndFollowsI
     ASSERT_EQ(ctx.Transfer("guaranteed", guaranteed), TMOK);
     ASSERT_EQ(ctx.Transfer("driver", driver), TMOK);
     server->HandleMessage(5, update.GetRef(), NMTUpdateTransport);
-    EXPECT_TRUE(server->Called("SendUpdate 2 0")); // every other "MISSION RECEIVED" player
-    EXPECT_FALSE(server->Called("SendUpdate 6 0"));
+    // Every other "MISSION RECEIVED" player.
+    EXPECT_EQ(server->sendUpdates, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    server->sendUpdates.clear();
     EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 20})->owner, c.owner);
   }
 }
@@ -782,7 +790,7 @@ TEST_F(ServerMessagesTest, TheCameraOfADeadOrAbsentPlayerGoesOutWithHisId) {
   EXPECT_FLOAT_EQ(sent->cameraPosition.X(), 5);
   EXPECT_EQ(sent->objectId, 30);
   EXPECT_FALSE(sent->guaranteed);
-  EXPECT_TRUE(server->Called("UpdateObject 30 1"));
+  EXPECT_EQ(server->updateCalls, (std::vector<std::pair<int32_t, int32_t>>{{30, 1}}));
   ASSERT_NE(server->FindObjectInfo(NetworkId{5, 30}), nullptr);
   EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 30})->owner, 5);
 }

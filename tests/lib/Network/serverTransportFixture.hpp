@@ -50,6 +50,10 @@ public:
   int commits = 0;
   bool registered = false;
   int32_t maxPlayers = -1;
+  // What the transport answers for every player's backlog (guaranteed and
+  // not), and its bandwidth limit (0: none).
+  SessionBacklog backlog, backlogOther;
+  int32_t bandwidthLimit = 0;
   // Gets every call too, and outlives the transport.
   std::vector<std::string> *mirror = nullptr;
   // When set, gets the bytes of every send (the in-process pair's link to
@@ -72,8 +76,13 @@ public:
     Note("send " + std::to_string(player) + " " + std::to_string(flags));
     return true;
   }
-  void GetBacklog(int32_t, SessionBacklog &, SessionBacklog &) const override {}
-  void GetBandwidthLimit(int32_t &) const override {}
+  void GetBacklog(int32_t, SessionBacklog &guaranteed, SessionBacklog &other) const override {
+    guaranteed = backlog;
+    other = backlogOther;
+  }
+  void GetBandwidthLimit(int32_t &limit) const override {
+    if (bandwidthLimit > 0) limit = bandwidthLimit;
+  }
   float GetSilence(int32_t player) const override {
     const auto found = silence.find(player);
     return found == silence.end() ? 0.0f : found->second;

@@ -453,6 +453,11 @@ struct ServerSend {
 // sets, and which records what it sends.
 class CustomFilesServer : public NetworkServer {
 public:
+  // Every message object is made and recorded, whether or not the server
+  // has a record of its player.
+  int32_t SendObjectMessage(int32_t to, NetworkSimpleObject *object, int32_t flags) override {
+    return NetworkComponent::SendObjectMessage(to, object, flags);
+  }
   int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) override {
     sends.push_back({to, type, flags, Ref<NetworkMessage>(message)});
     return 1;

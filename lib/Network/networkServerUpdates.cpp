@@ -1,0 +1,324 @@
+// The server's update bookkeeping after a message was handed to a player's
+// queue: the transport ids of flushed queue items, the pending list of
+// accepted sends, their completion, the consistency check and the sweeps
+// that give up messages left unconfirmed, and the weights the send loop
+// ranks updates by.
+#include <cfloat>
+#include <cinttypes>
+#include <cstdint>
+
+#include "El/Common/perfLog.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/Network/networkServer.hpp"
+
+namespace {
+// The source positions of the bookkeeping's assertions and checks.
+constexpr const char *UpdateBookFile = "Lib/Network/networkServer";
+constexpr int UpdateBookCompleteLine = 2001;
+constexpr int UpdateBookQueuedIdLine = 2002;
+constexpr int UpdateBookQueuedFreshLine = 2003;
+constexpr int UpdateBookPendingInfoLine = 2004;
+constexpr int UpdateBookPendingIdLine = 2005;
+constexpr int UpdateBookRangeLine = 2006;
+constexpr int UpdateBookFoundLine = 2007;
+constexpr int UpdateBookIdLine = 2008;
+constexpr int UpdateBookMissingLine = 2009;
+constexpr int UpdateBookLateLine = 2010;
+
+// A message older than this (ms) is given up by the sweeps.
+constexpr int64_t UpdateBookGiveUpMs = 5000;
+
+// Pointers in the diagnostic lines, as the 32-bit hexadecimal words the
+// lines print.
+unsigned UpdateBookWord(const void *pointer) { return unsigned(reinterpret_cast<uintptr_t>(pointer)); }
+
+PerfCounter &UpdateBookCounter(int which) {
+  static PerfCounter completedCount("netCN", "\"other\"", &GEventCounters(), 1);
+  static PerfCounter completedSize("netCS", "\"other\"", &GEventCounters(), 1);
+  static PerfCounter failedCount("netFN", "\"other\"", &GEventCounters(), 1);
+  static PerfCounter failedSize("netFS", "\"other\"", &GEventCounters(), 1);
+  switch (which) {
+  case 0: return completedCount;
+  case 1: return completedSize;
+  case 2: return failedCount;
+  default: return failedSize;
+  }
+}
+
+// Whether the pending entry's three records belong together; each broken
+// invariant is reported as its assertion. The update info is read only
+// when it lies inside the player object record.
+bool UpdateBookEntryLinked(const NetworkPendingMessage &pending) {
+  const NetworkPlayerObjectInfo *playerObject = pending.playerObjectInfo.GetRef();
+  if (!playerObject || !playerObject->Holds(pending.updateInfo)) {
+    FailedAssertion(UpdateBookFile, UpdateBookRangeLine, "uInfo>=poInfo->updates && uInfo<poInfo->updates+NMCUpdateN");
+    return false;
+  }
+  if (!pending.objectInfo || !pending.objectInfo->HasPlayerObject(playerObject))
+    FailedAssertion(UpdateBookFile, UpdateBookFoundLine, "found");
+  return true;
+}
+
+bool UpdateBookIsPositionType(int32_t type) {
+  switch (type) {
+  case 67: case 96: case 99: case 102: case 104: case 106: case 109: case 113: case 119: case 237: return true;
+  default: return false;
+  }
+}
+
+bool UpdateBookIsRankedByDistance(int32_t type) {
+  switch (type) {
+  case 64: case 66: case 67: case 69: case 70: case 72: case 79: case 82: case 84: case 86: case 90: case 91:
+  case 93: case 94: case 95: case 96: case 97: case 98: case 99: case 100: case 101: case 102: case 103: case 104:
+  case 105: case 106: case 107: case 108: case 109: case 112: case 113: case 118: case 119: case 121: case 122:
+  case 134: case 137: case 191: case 215: case 236: case 237: return true;
+  default: return false;
+  }
+}
+} // namespace
+
+// ---- records ----
+
+bool NetworkUpdateInfo::Complete(bool ok) {
+  if (!lastCreatedMsg) {
+    FailedCheck(UpdateBookFile, UpdateBookCompleteLine, "Message ID without message");
+    ResetCreated();
+    return false;
+  }
+  const int32_t size = lastCreatedMsg->encodedSize;
+  if (ok) {
+    UpdateBookCounter(0).Add(1);
+    UpdateBookCounter(1).Add(size);
+    lastSentMsg = lastCreatedMsg;
+    errorValid = false;
+  } else {
+    UpdateBookCounter(2).Add(1);
+    UpdateBookCounter(3).Add(size);
+  }
+  ResetCreated();
+  return true;
+}
+
+NetworkPlayerObjectInfo *NetworkObjectInfo::FindPlayerObjectInfo(int32_t player) const {
+  for (int i = 0; i < playerObjects.Size(); ++i)
+    if (playerObjects[i] && playerObjects[i]->player == player) return playerObjects[i].GetRef();
+  return nullptr;
+}
+
+NetworkPlayerObjectInfo *NetworkObjectInfo::CreatePlayerObjectInfo(int32_t player) {
+  if (NetworkPlayerObjectInfo *found = FindPlayerObjectInfo(player)) return found;
+  Ref<NetworkPlayerObjectInfo> made(new NetworkPlayerObjectInfo);
+  made->player = player;
+  playerObjects.Add(made);
+  return made.GetRef();
+}
+
+bool NetworkObjectInfo::HasPlayerObject(const NetworkPlayerObjectInfo *record) const {
+  for (int i = 0; i < playerObjects.Size(); ++i)
+    if (playerObjects[i].GetRef() == record) return true;
+  return false;
+}
+
+// ---- queue items and pending messages ----
+
+void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessage &item) {
+  if (msgID == 0) FailedAssertion(UpdateBookFile, UpdateBookQueuedIdLine, "msgID != 0");
+  NetworkUpdateInfo *info = item.updateInfo;
+  if (!info || !item.playerObjectInfo || !item.playerObjectInfo->Holds(info)) return;
+  // The object went while its update waited: nothing is pending for it.
+  if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef()) {
+    if (info->lastCreatedMsg.GetRef() == item.message.GetRef()) info->ResetCreated();
+    return;
+  }
+  if (info->lastCreatedMsg.GetRef() != item.message.GetRef()) {
+    LogReportLine("Last created message is bad:");
+    LogReportLine("  sending message: %x (type Type_%d), id = %x", UpdateBookWord(item.message.GetRef()),
+                  int(item.type), unsigned(msgID));
+    LogReportLine("  attached object info: %x", UpdateBookWord(info));
+    LogReportLine("  last created message: %x, id = %x", UpdateBookWord(info->lastCreatedMsg.GetRef()),
+                  unsigned(info->lastCreatedMsgId));
+    LogReportLine("  last sent message: %x", UpdateBookWord(info->lastSentMsg.GetRef()));
+    info->lastCreatedMsg = item.message;
+  }
+  if (info->lastCreatedMsgId != 0) {
+    FailedAssertion(UpdateBookFile, UpdateBookQueuedFreshLine, "item.msg->objectUpdateInfo->lastCreatedMsgId == 0");
+    // An earlier flush of the record is replaced by this one.
+    RemovePendingMessagesOf(info);
+  }
+  info->lastCreatedMsgId = msgID;
+  if (msgID == NetworkNoMessageId) {
+    info->lastCreatedMsg = nullptr;
+    info->lastCreatedMsgTime = 0;
+    return;
+  }
+  AddPendingMessage(msgID, item.objectInfo.GetRef(), info, item.playerObjectInfo.GetRef());
+}
+
+void NetworkServer::AddPendingMessage(uint32_t msgID, ObjectInfo *info, NetworkUpdateInfo *updateInfo,
+                                      NetworkPlayerObjectInfo *playerObject) {
+  if (!info) FailedAssertion(UpdateBookFile, UpdateBookPendingInfoLine, "info");
+  if (msgID == 0) FailedAssertion(UpdateBookFile, UpdateBookPendingIdLine, "msgID!=0");
+  NetworkPendingMessage pending;
+  pending.objectInfo = info;
+  pending.playerObjectInfo = playerObject;
+  pending.updateInfo = updateInfo;
+  pending.msgID = msgID;
+  _pendingMessages.Add(pending);
+}
+
+int NetworkServer::FindPendingMessage(const NetworkUpdateInfo *updateInfo) const {
+  for (int i = 0; i < _pendingMessages.Size(); ++i)
+    if (_pendingMessages[i].updateInfo == updateInfo) return i;
+  return -1;
+}
+
+int NetworkServer::FindPendingMessageById(uint32_t msgID) const {
+  for (int i = 0; i < _pendingMessages.Size(); ++i)
+    if (_pendingMessages[i].msgID == msgID) return i;
+  return -1;
+}
+
+void NetworkServer::OnSendComplete(uint32_t messageId, bool ok) {
+  bool found = false;
+  for (int i = 0; i < _pendingMessages.Size();) {
+    if (_pendingMessages[i].msgID != messageId) {
+      ++i;
+      continue;
+    }
+    found = true;
+    const NetworkPendingMessage &pending = _pendingMessages[i];
+    if (UpdateBookEntryLinked(pending)) {
+      if (pending.updateInfo->lastCreatedMsgId == messageId)
+        pending.updateInfo->Complete(ok);
+      else
+        FailedAssertion(UpdateBookFile, UpdateBookIdLine, "uInfo->lastCreatedMsgId==msgID");
+    }
+    // Every entry of the id goes; the next one moves to this index.
+    RemovePendingMessage(i);
+  }
+  // Neither a queued message (0) nor an idle record carries a transport id.
+  if (found || messageId == 0 || messageId == NetworkNoMessageId) return;
+  for (int o = 0; o < _objects.Size(); ++o) {
+    const ObjectInfo &object = *_objects[o];
+    for (int p = 0; p < object.playerObjects.Size(); ++p)
+      for (NetworkUpdateInfo &info : object.playerObjects[p]->updates)
+        if (info.lastCreatedMsgId == messageId) {
+          LogErrorLine("dumb search found pending message %x", unsigned(messageId));
+          info.Complete(ok);
+        }
+  }
+}
+
+bool NetworkServer::CheckIntegrityOfPendingMessages() const {
+  bool ok = true;
+  for (const NetworkPendingMessage &pending : _pendingMessages) {
+    const NetworkPlayerObjectInfo *playerObject = pending.playerObjectInfo.GetRef();
+    if (!playerObject || !playerObject->Holds(pending.updateInfo)) {
+      LogReportLine("Pending message %x - wrong update pointer", unsigned(pending.msgID));
+      ok = false;
+    } else if (!pending.objectInfo || !pending.objectInfo->HasPlayerObject(playerObject)) {
+      LogReportLine("Pending message %x not found in playerObjects", unsigned(pending.msgID));
+      ok = false;
+    } else if (pending.updateInfo->lastCreatedMsgId != pending.msgID) {
+      LogReportLine("Pending message invalid ID %x!=%x", unsigned(pending.updateInfo->lastCreatedMsgId),
+                    unsigned(pending.msgID));
+      ok = false;
+    }
+  }
+  for (int o = 0; o < _objects.Size(); ++o) {
+    const ObjectInfo &object = *_objects[o];
+    for (int p = 0; p < object.playerObjects.Size(); ++p)
+      for (const NetworkUpdateInfo &info : object.playerObjects[p]->updates) {
+        if (!info.lastCreatedMsg || info.lastSentMsg || info.lastCreatedMsgId == 0) continue;
+        if (FindPendingMessageById(info.lastCreatedMsgId) >= 0) continue;
+        LogReportLine("Pending message %x not found", unsigned(info.lastCreatedMsgId));
+        LogReportLine("  info.lastCreatedMsg: %x", UpdateBookWord(info.lastCreatedMsg.GetRef()));
+        ok = false;
+      }
+  }
+  return ok;
+}
+
+void NetworkServer::CheckPendingMessages() {
+  if (!CheckIntegrityOfPendingMessages())
+    FailedAssertion(UpdateBookFile, UpdateBookMissingLine, "CheckIntegrityOfPendingMessages()");
+  SweepPendingMessages(GetAppTimeMs());
+}
+
+void NetworkServer::SweepPendingMessages(int32_t now) {
+  const auto expired = [now](const NetworkUpdateInfo &info) {
+    return info.lastCreatedMsg && int64_t(info.lastCreatedMsgTime) + UpdateBookGiveUpMs < int64_t(now);
+  };
+  for (int i = 0; i < _pendingMessages.Size();) {
+    const NetworkPendingMessage &pending = _pendingMessages[i];
+    if (!UpdateBookEntryLinked(pending)) {
+      ++i;
+      continue;
+    }
+    NetworkUpdateInfo &info = *pending.updateInfo;
+    if (info.lastCreatedMsgId != pending.msgID) {
+      FailedAssertion(UpdateBookFile, UpdateBookIdLine, "uInfo->lastCreatedMsgId==pend.msgID");
+      ++i;
+      continue;
+    }
+    if (!expired(info)) {
+      ++i;
+      continue;
+    }
+    NetworkLog("Server: Network message %x is pending", unsigned(pending.msgID));
+    info.ResetCreated();
+    RemovePendingMessage(i);
+  }
+  for (int o = 0; o < _objects.Size(); ++o) {
+    const ObjectInfo &object = *_objects[o];
+    for (int p = 0; p < object.playerObjects.Size(); ++p)
+      for (NetworkUpdateInfo &info : object.playerObjects[p]->updates) {
+        if (!expired(info)) continue;
+        NetworkLog("Server: Late pending discovery - message %x", unsigned(info.lastCreatedMsgId));
+        // The entry of this record: another record's message may carry
+        // the same id.
+        int index = -1;
+        for (int k = 0; k < _pendingMessages.Size() && index < 0; ++k)
+          if (_pendingMessages[k].msgID == info.lastCreatedMsgId && _pendingMessages[k].updateInfo == &info) index = k;
+        if (index >= 0) {
+          RemovePendingMessage(index);
+          NetworkLog("  Deleted from pending message list");
+        } else {
+          FailedCheck(UpdateBookFile, UpdateBookMissingLine, "  Message missing in pending message list");
+        }
+        FailedCheck(UpdateBookFile, UpdateBookLateLine, "Late pending discovery");
+        info.ResetCreated();
+      }
+  }
+}
+
+// ---- owners and ranking weights ----
+
+int32_t NetworkServer::GetObjectOwnerNumber(const NetworkId &id) const {
+  for (int i = 0; i < _objects.Size(); ++i) {
+    if (_objects[i]->id != id) continue;
+    const PlayerIdentity *identity = FindIdentity(_objects[i]->owner);
+    return identity ? identity->playerid : 1;
+  }
+  return 0;
+}
+
+float NetworkServer::UpdateAgeError(int32_t type, const NetworkMessage &current, const NetworkMessage &sent) const {
+  if (type < 0 || type > 237) {
+    LogErrorLine("Server: Bad message %d format", int(type));
+    return 0.0f;
+  }
+  const float coefficient = UpdateBookIsPositionType(type) ? 0.005f : 0.002f;
+  return coefficient * (float(int64_t(current.time) - int64_t(sent.time)) * 0.001f);
+}
+
+float NetworkServer::UpdateDistanceCoef(int32_t type, const Vector3P &viewer, const Vector3P &position) const {
+  if (type == 77 || type == 124 || type == 144 || type == 234) return 1.0f;
+  if (!UpdateBookIsRankedByDistance(type)) {
+    LogErrorLine("Server: Unknown update message %d(Type_%d)", int(type), int(type));
+    return 0.0f;
+  }
+  if (viewer.X() == -FLT_MAX) return 1.0f;
+  const float d2 = (viewer - position).SquareSize();
+  return d2 <= 400.0f ? 1.0f : 400.0f / d2;
+}

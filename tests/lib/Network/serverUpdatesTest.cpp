@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "El/Common/perfLog.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Network/variableChatMessages.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
+#include "tests/lib/Network/serverTransportFixture.hpp"
+
+namespace {
+
+using servertest::ServerClock;
+
+// A server whose frame duration the test sets.
+class BookServer : public NetworkServer {
+public:
+  using NetworkServer::NetworkServer;
+  float GetAverageFrameDuration() const override { return frameMs; }
+  float frameMs = 50.0f;
+};
+
+// A message object of a chosen type whose transfer succeeds or fails.
+class ProbeObject : public NetworkSimpleObject {
+public:
+  ProbeObject(int32_t type, int32_t result) : _type(type), _result(result) {}
+  int32_t GetNMType(int32_t) const override { return _type; }
+  int32_t TransferMsg(NetworkMessageContext &) override { return _result; }
+
+private:
+  int32_t _type, _result;
+};
+
+int Counter(const char *name) {
+  PerfCounter probe(name, "\"other\"", &GEventCounters(), 1);
+  probe.Add(0);
+  return probe.GetLastValue();
+}
+
+constexpr int32_t PositionClass = NMCUpdatePosition;
+
+class ServerUpdatesTest : public ::testing::Test {
+protected:
+  ServerClock clock;
+  std::unique_ptr<BookServer> server;
+
+  void SetUp() override {
+    SetNetworkTmpName("TmpBook");
+    server = std::make_unique<BookServer>(nullptr, RString("t"), RString(), 32, 0);
+    for (int32_t player : {2, 5, 6})
+      server->AddPlayerInfo(player, false, RString(("P" + std::to_string(player)).c_str()));
+    server->SetServerState(NSSPlaying);
+    for (NetworkPlayerInfo &info : server->GetPlayers()) {
+      info._messageQueue.Clear();
+      info._messageQueueNonGuaranteed.Clear();
+    }
+    clock.errors.clear();
+    clock.logs.clear();
+  }
+  void TearDown() override {
+    server.reset();
+    SetNetworkTmpName(RString());
+  }
+  Ref<NetworkMessage> Update(int32_t time, int32_t size = 40) {
+    Ref<NetworkMessage> message(server->CreateMessage(NMTUpdatePositionMan).release());
+    message->time = time;
+    message->encodedSize = size;
+    return message;
+  }
+  // An object of player 5 with an accepted position update.
+  NetworkObjectInfo *Object(int32_t id, int32_t time = 100) {
+    server->CreateObjectInfo(NetworkId{5, id}, 5, nullptr, -1);
+    EXPECT_NE(server->UpdateObject(NetworkId{5, id}, 5, Update(time), NMTUpdatePositionMan, PositionClass), nullptr);
+    return server->FindObjectInfo(NetworkId{5, id});
+  }
+  NetworkPlayerInfo &Player(int32_t id) { return *server->GetPlayerInfo(id); }
+  // The first item of the player's queue, taken out as the send loop does.
+  NetworkQueuedMessage Take(int32_t player, bool guaranteed = false) {
+    AutoArray<NetworkQueuedMessage> &queue =
+        guaranteed ? Player(player)._messageQueue : Player(player)._messageQueueNonGuaranteed;
+    EXPECT_GT(queue.Size(), 0);
+    if (queue.Size() == 0) return NetworkQueuedMessage();
+    NetworkQueuedMessage item = queue[0];
+    queue.Delete(0);
+    return item;
+  }
+  NetworkUpdateInfo &Info(NetworkObjectInfo *object, int32_t player) {
+    return object->CreatePlayerObjectInfo(player)->updates[PositionClass];
+  }
+};
+
+TEST_F(ServerUpdatesTest, SendObjectMessageChecksThePlayer) {
+  ProbeObject variable(NMTPublicVariable, TMOK);
+  EXPECT_EQ(server->SendObjectMessage(99, &variable, 0), -1);
+  EXPECT_TRUE(clock.Logged("Server: cannot send message - player 99 is not known."));
+
+  Player(5).clientState = NCSCreated;
+  ProbeObject bundle(NMTMessages, TMOK);
+  EXPECT_EQ(server->SendObjectMessage(5, &bundle, 0), 1);
+  EXPECT_FALSE(clock.Logged("not registred yet"));
+  Player(5)._messageQueueNonGuaranteed.Clear();
+  ProbeObject fourth(4, TMOK);
+  EXPECT_EQ(server->SendObjectMessage(5, &fourth, 0), -1);
+  EXPECT_TRUE(clock.Logged("Server: cannot send message - player's P5 messages are not registred yet."));
+
+  Player(5).clientState = NCSConnected;
+  ProbeObject failing(NMTPublicVariable, TMBadValue);
+  EXPECT_EQ(server->SendObjectMessage(5, &failing, 0), -1);
+  EXPECT_EQ(Player(5)._messageQueueNonGuaranteed.Size(), 0);
+  EXPECT_EQ(server->SendObjectMessage(5, &variable, 0), 1);
+  EXPECT_EQ(servertest::QueuedTypes(Player(5), false), std::vector<int32_t>{NMTPublicVariable});
+
+  Ref<NetworkMessage> message = Update(0);
+  EXPECT_FALSE(server->EnqueueMsg(99, message, NMTUpdatePositionMan));
+  EXPECT_TRUE(clock.Reported(") : PlayerInfo"));
+  EXPECT_EQ(server->GetObject(NetworkId{5, 1}), nullptr);
+  EXPECT_TRUE(clock.Reported(") : Server: GetObject is not implemented"));
+}
+
+TEST_F(ServerUpdatesTest, SendBudgetFollowsTheShareTheFrameAndTheBacklog) {
+  struct Case {
+    const char *name;
+    int32_t player, others, limit;
+    SessionBacklog backlog, backlogOther;
+    float frameMs;
+    int32_t bandwidth, messages, bytes;
+  };
+  const Case cases[] = {
+      {"one other player", 5, 1, 0, {}, {}, 50, 3600, 26, 180},
+      {"backlog of both pairs", 5, 1, 0, {3, 100}, {2, 50}, 50, 3600, 21, 30},
+      {"second pair without messages", 5, 1, 0, {3, 100}, {0, 50}, 50, 3600, 23, 80},
+      {"no other player", 5, 0, 0, {}, {}, 50, 100, 26, 5},
+      {"40 other players", 5, 40, 0, {}, {}, 50, 100, 26, 5},
+      {"transport limit", 5, 1, 1000, {}, {}, 50, 1000, 26, 50},
+      {"a huge frame is clamped", 5, 1, 0, {}, {}, 1e30f, 3600, 26, 2147483647},
+      {"bot client", 2, 1, 0, {5, 5}, {}, 50, 2147483647, 2147483647, 2147483647},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.transport->backlog = c.backlog;
+    clock.transport->backlogOther = c.backlogOther;
+    clock.transport->bandwidthLimit = c.limit;
+    server->frameMs = c.frameMs;
+    NetworkPlayerInfo &player = Player(c.player);
+    player.pingStats.Reset();
+    player.bandwidthStats.Reset();
+    int32_t messages = 0, bytes = 0;
+    EXPECT_EQ(server->GetPlayerBandwidth(c.player, c.others), c.bandwidth);
+    server->GetSendBudget(player, c.others, messages, bytes);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(player.pingStats.weight, 1.0f);
+    EXPECT_EQ(player.pingStats.last, 0.0f);
+    EXPECT_EQ(player.bandwidthStats.last, c.player == 2 ? 2147483648.0f : 0.0f);
+  }
+}
+
+TEST_F(ServerUpdatesTest, KeptMessagesSupersedeByTypeAndKey) {
+  const auto variable = [](const char *name) {
+    auto *message = new NetworkMessagePublicVariable;
+    message->name = name;
+    return Ref<NetworkMessage>(message);
+  };
+  const auto phase = [](int32_t id, const char *animation) {
+    auto *message = new NetworkMessageAskForAnimationPhase;
+    message->vehicle = NetworkId{1, id};
+    message->animation = animation;
+    return Ref<NetworkMessage>(message);
+  };
+  const auto objectVariable = [](int32_t id, const char *name) {
+    auto *message = new NetworkMessageObjectSetVariable;
+    message->object = NetworkId{5, id};
+    message->name = name;
+    return Ref<NetworkMessage>(message);
+  };
+  struct Kept {
+    int32_t type;
+    Ref<NetworkMessage> message;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Kept> added;
+    std::vector<int> kept; // indexes into added, in the kept order
+  };
+  Ref<NetworkMessage> cargo(server->CreateMessage(39).release());
+  const Case cases[] = {
+      {"same variable", {{10, variable("a")}, {10, variable("a")}}, {1}},
+      {"two variables", {{10, variable("a")}, {10, variable("b")}}, {0, 1}},
+      {"names are case-sensitive", {{10, variable("a")}, {10, variable("A")}}, {0, 1}},
+      {"phase of one animation", {{139, phase(7, "door")}, {139, phase(8, "door")}, {139, phase(7, "door")}}, {1, 2}},
+      {"phase of another animation", {{139, phase(7, "door")}, {139, phase(7, "hatch")}}, {0, 1}},
+      {"object variable", {{221, objectVariable(3, "v")}, {221, objectVariable(4, "v")}, {221, objectVariable(3, "v")}},
+       {1, 2}},
+      {"cargo is never keyed", {{39, cargo}, {39, cargo}}, {0, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server->GetInitMessages().Clear();
+    for (const Kept &k : c.added) server->AddInitMessage(k.type, k.message);
+    ASSERT_EQ(server->GetInitMessages().Size(), int(c.kept.size()));
+    for (size_t i = 0; i < c.kept.size(); ++i)
+      EXPECT_EQ(server->GetInitMessages()[int(i)].message.GetRef(), c.added[size_t(c.kept[i])].message.GetRef());
+  }
+
+  server->GetInitMessages().Clear();
+  for (const char *name : {"x", "y", "z"}) server->AddInitMessage(10, variable(name));
+  AutoArray<int> indexes;
+  for (int i : {0, 1, 2}) indexes.Add(i);
+  server->AddInitMessage(10, variable("y"), &indexes);
+  EXPECT_EQ(indexes[0], 0);
+  EXPECT_EQ(indexes[1], 0); // the removed entry's own index too
+  EXPECT_EQ(indexes[2], 1);
+}
+
+TEST_F(ServerUpdatesTest, EstimatedEndGoesIntoTheHeaderForRegisteredPlayers) {
+  server->SetMissionHeader(std::make_unique<MissionHeader>());
+  Player(6).clientState = NCSCreated;
+  const int32_t end = server->CurrentTimeMs() + 10 * 60000;
+  server->SetEstimatedEndTime(end);
+  EXPECT_EQ(server->GetMissionHeader()->estimatedEndTime.Ms(), end);
+  EXPECT_TRUE(server->GetMissionHeader()->updateOnly);
+  EXPECT_EQ(servertest::QueuedTypes(Player(5)), std::vector<int32_t>{NMTMissionHeader});
+  EXPECT_EQ(servertest::QueuedTypes(Player(2)), std::vector<int32_t>{NMTMissionHeader});
+  EXPECT_TRUE(servertest::QueuedTypes(Player(6)).empty());
+  EXPECT_EQ(server->GetMinutesLeft(), 10);
+  server->SetEstimatedEndTime(server->CurrentTimeMs() - 1000);
+  EXPECT_EQ(server->GetMinutesLeft(), 1);
+}
+
+TEST_F(ServerUpdatesTest, UpdatesAreTakenFromTheOwnerInOrder) {
+  NetworkObjectInfo *object = Object(1, 100);
+  Info(object, 6).errorValid = true;
+  Info(object, 2).errorValid = true;
+  struct Case {
+    const char *name;
+    int32_t state, from, id, type, time;
+    bool accepted;
+    const char *line; // logged or reported
+  };
+  const Case cases[] = {
+      {"unknown while playing", NSSPlaying, 5, 9, NMTUpdatePositionMan, 200, false,
+       "Server: Object 5:9 not found (message 96)"},
+      {"unknown while loading", NSSLoadingGame, 5, 9, NMTUpdatePositionMan, 200, false, "Server: Object 5:9 not found"},
+      {"unknown while selecting", NSSSelectingMission, 5, 9, NMTUpdatePositionMan, 200, false, nullptr},
+      {"not from the owner", NSSPlaying, 6, 1, NMTUpdatePositionMan, 200, false,
+       "Server: Update of object 5:1 arrived from nonowner"},
+      {"type without a format", NSSPlaying, 5, 1, 300, 200, false, "Server: Bad message 300(Type_300) format"},
+      {"older", NSSPlaying, 5, 1, NMTUpdatePositionMan, 99, false, nullptr},
+      {"equal time", NSSPlaying, 5, 1, NMTUpdatePositionMan, 100, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.logs.clear();
+    clock.errors.clear();
+    server->SetServerState(c.state);
+    const Ref<NetworkMessage> update = Update(c.time);
+    NetworkObjectInfo *taken = server->UpdateObject(NetworkId{5, c.id}, c.from, update, c.type, PositionClass);
+    EXPECT_EQ(taken != nullptr, c.accepted);
+    EXPECT_EQ(object->current[PositionClass].message.GetRef() == update.GetRef(), c.accepted);
+    if (c.line)
+      EXPECT_TRUE(clock.Logged(c.line) || clock.Reported(c.line));
+    else
+      EXPECT_TRUE(clock.errors.empty()) << clock.errors.front();
+  }
+  EXPECT_FALSE(Info(object, 6).errorValid);
+  EXPECT_FALSE(Info(object, 2).errorValid);
+
+  // Stale updates are logged from diagnostic level 1 on.
+  server->SetDiagnosticLevel(1);
+  server->UpdateObject(NetworkId{5, 1}, 5, Update(50), NMTUpdatePositionMan, PositionClass);
+  EXPECT_TRUE(clock.Logged("Server: update message is old (0.050 s)"));
+}
+
+TEST_F(ServerUpdatesTest, OneUpdateInfoFromQueueToCompletion) {
+  struct Case {
+    const char *name;
+    uint32_t flushId;
+    bool ok;
+  };
+  for (const Case c : {Case{"delivered", 17, true}, Case{"failed", 17, false}, Case{"refused", 0xFFFFFFFFu, true}}) {
+    SCOPED_TRACE(c.name);
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = Object(1);
+    const Ref<NetworkMessage> earlier = Update(1);
+    Info(object, 6).lastSentMsg = earlier;
+    clock.now = 3000;
+    EXPECT_EQ(server->SendUpdate(Player(6), object, PositionClass, 0), 40);
+    NetworkUpdateInfo &info = Info(object, 6);
+    EXPECT_EQ(info.lastCreatedMsgId, 0u);
+    EXPECT_EQ(info.lastCreatedMsgTime, 3000);
+    EXPECT_TRUE(info.nonGuaranteed);
+    EXPECT_EQ(info.lastCreatedMsg.GetRef(), object->current[PositionClass].message.GetRef());
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+
+    const NetworkQueuedMessage item = Take(6);
+    EXPECT_EQ(item.updateInfo, &info);
+    EXPECT_EQ(item.objectInfo.GetRef(), object);
+    server->OnQueuedMessageSent(c.flushId, item);
+    EXPECT_EQ(info.lastCreatedMsgId, c.flushId);
+    const bool refused = c.flushId == 0xFFFFFFFFu;
+    EXPECT_EQ(server->FindPendingMessageById(c.flushId) >= 0, !refused);
+    if (refused) {
+      EXPECT_EQ(info.lastCreatedMsg.GetRef(), nullptr);
+      EXPECT_EQ(info.lastSentMsg.GetRef(), earlier.GetRef());
+      continue;
+    }
+    const int completed = Counter("netCN"), completedSize = Counter("netCS");
+    const int failed = Counter("netFN"), failedSize = Counter("netFS");
+    server->OnSendComplete(17, c.ok);
+    EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+    EXPECT_EQ(info.lastCreatedMsg.GetRef(), nullptr);
+    EXPECT_EQ(info.lastCreatedMsgId, 0xFFFFFFFFu);
+    EXPECT_EQ(info.lastCreatedMsgTime, 0);
+    EXPECT_EQ(info.lastSentMsg.GetRef(), c.ok ? object->current[PositionClass].message.GetRef() : earlier.GetRef());
+    EXPECT_EQ(Counter("netCN") - completed, c.ok ? 1 : 0);
+    EXPECT_EQ(Counter("netCS") - completedSize, c.ok ? 40 : 0);
+    EXPECT_EQ(Counter("netFN") - failed, c.ok ? 0 : 1);
+    EXPECT_EQ(Counter("netFS") - failedSize, c.ok ? 0 : 40);
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  }
+}
+
+TEST_F(ServerUpdatesTest, OneMessageForTwoPlayersCompletesEachPlayersOwnRecord) {
+  NetworkObjectInfo *object = Object(1);
+  server->SendUpdate(Player(5), object, PositionClass, 0);
+  server->SendUpdate(Player(6), object, PositionClass, 0);
+  const NetworkQueuedMessage five = Take(5), six = Take(6);
+  EXPECT_EQ(five.message.GetRef(), six.message.GetRef()); // one message object, not copied
+  server->OnQueuedMessageSent(21, five);
+  server->OnQueuedMessageSent(22, six);
+  EXPECT_FALSE(clock.Reported("Last created message is bad:"));
+  EXPECT_EQ(Info(object, 5).lastCreatedMsgId, 21u);
+  EXPECT_EQ(Info(object, 6).lastCreatedMsgId, 22u);
+  server->OnSendComplete(21, true);
+  EXPECT_NE(Info(object, 5).lastSentMsg.GetRef(), nullptr);
+  EXPECT_EQ(Info(object, 6).lastSentMsg.GetRef(), nullptr);
+  EXPECT_EQ(Info(object, 6).lastCreatedMsgId, 22u);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  EXPECT_TRUE(clock.errors.empty()) << clock.errors.front();
+}
+
+TEST_F(ServerUpdatesTest, CompletionOfADuplicateIdAndTheFallbackSearch) {
+  NetworkObjectInfo *object = Object(1);
+  server->SendUpdate(Player(6), object, PositionClass, 0);
+  server->OnQueuedMessageSent(30, Take(6));
+  NetworkUpdateInfo &info = Info(object, 6);
+  server->AddPendingMessage(30, object, &info, object->CreatePlayerObjectInfo(6));
+  const int completed = Counter("netCN");
+  server->OnSendComplete(30, true);
+  EXPECT_EQ(Counter("netCN") - completed, 1);
+  EXPECT_TRUE(clock.Reported("Assertion failed 'uInfo->lastCreatedMsgId==msgID'"));
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+
+  // An id that only an update info still holds is found by the search.
+  server->SendUpdate(Player(6), object, PositionClass, 0);
+  server->OnQueuedMessageSent(40, Take(6));
+  server->GetPendingMessages().Clear();
+  server->OnSendComplete(41, true);
+  EXPECT_FALSE(clock.Reported("dumb search"));
+  server->OnSendComplete(40, true);
+  EXPECT_TRUE(clock.Reported("dumb search found pending message 28"));
+  EXPECT_EQ(info.lastCreatedMsgId, 0xFFFFFFFFu);
+  EXPECT_NE(info.lastSentMsg.GetRef(), nullptr);
+}
+
+TEST_F(ServerUpdatesTest, SweepsGiveUpMessagesAfterFiveSeconds) {
+  NetworkObjectInfo *object = Object(1);
+  clock.now = 10000;
+  server->SendUpdate(Player(5), object, PositionClass, 0);
+  server->OnQueuedMessageSent(0x33, Take(5));
+  server->SendUpdate(Player(6), object, PositionClass, 0); // stays queued
+  clock.now = 15000;
+  server->CheckPendingMessages();
+  EXPECT_EQ(server->GetPendingMessages().Size(), 1) << "not before 5 s have passed";
+  EXPECT_FALSE(clock.Logged("is pending"));
+
+  clock.now = 15001;
+  server->CheckPendingMessages();
+  EXPECT_TRUE(clock.Logged("Server: Network message 33 is pending"));
+  EXPECT_TRUE(clock.Logged("Server: Late pending discovery - message 0"));
+  EXPECT_TRUE(clock.Reported(") :   Message missing in pending message list"));
+  EXPECT_TRUE(clock.Reported(") : Late pending discovery"));
+  EXPECT_FALSE(clock.Reported("Assertion failed"));
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  for (int32_t player : {5, 6}) {
+    EXPECT_EQ(Info(object, player).lastCreatedMsg.GetRef(), nullptr);
+    EXPECT_EQ(Info(object, player).lastCreatedMsgId, 0xFFFFFFFFu);
+  }
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+}
+
+TEST_F(ServerUpdatesTest, IntegrityCheckFindsBrokenEntries) {
+  NetworkObjectInfo *object = Object(1);
+  NetworkObjectInfo *other = Object(2);
+  server->SendUpdate(Player(6), object, PositionClass, 0);
+  server->OnQueuedMessageSent(0x44, Take(6));
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  NetworkPendingMessage &entry = server->GetPendingMessages()[0];
+  entry.updateInfo = &Info(other, 6); // inside another record
+  EXPECT_FALSE(server->CheckIntegrityOfPendingMessages());
+  EXPECT_TRUE(clock.Reported("Pending message 44 - wrong update pointer"));
+  entry.updateInfo = &Info(object, 6);
+  entry.objectInfo = other;
+  EXPECT_FALSE(server->CheckIntegrityOfPendingMessages());
+  EXPECT_TRUE(clock.Reported("Pending message 44 not found in playerObjects"));
+}
+
+TEST_F(ServerUpdatesTest, ARecordDeletedWhileItsUpdateWaitsStaysReadable) {
+  NetworkObjectInfo *object = Object(1);
+  server->SendUpdate(Player(5), object, PositionClass, 0);
+  server->OnQueuedMessageSent(0x51, Take(5));
+  server->SendUpdate(Player(6), object, PositionClass, 0);
+  EXPECT_EQ(server->DeleteObjectInfo(NetworkId{5, 1}), 5);
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  // The queued item still holds the records; its flush leaves nothing
+  // pending, and a late completion finds nobody.
+  server->OnQueuedMessageSent(0x52, Take(6));
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  server->OnSendComplete(0x51, true);
+  server->OnSendComplete(0x52, true);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+}
+
+TEST_F(ServerUpdatesTest, TheBotClientOfTheManagerGetsUpdatesAtOnce) {
+  NetworkManager manager;
+  manager.SetClient(std::make_unique<NetworkClient>(&manager));
+  {
+    BookServer local(&manager, RString(), RString(), 32, 0);
+    local.AddPlayerInfo(2, false, RString("Host"));
+    local.AddPlayerInfo(5, false, RString("P5"));
+    local.GetPlayerInfo(2)->_messageQueue.Clear();
+    local.SetServerState(NSSPlaying);
+    local.CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+    ASSERT_NE(local.UpdateObject(NetworkId{5, 1}, 5, Update(100), NMTUpdatePositionMan, PositionClass), nullptr);
+    NetworkObjectInfo *object = local.FindObjectInfo(NetworkId{5, 1});
+    NetworkUpdateInfo &info = object->CreatePlayerObjectInfo(2)->updates[PositionClass];
+    // A guaranteed update still in flight is superseded by the delivery.
+    info.lastCreatedMsg = Update(50);
+    info.lastCreatedMsgId = 0x61;
+    local.AddPendingMessage(0x61, object, &info, object->CreatePlayerObjectInfo(2));
+    const int deferred = manager.GetClient()->DeferredCount();
+    EXPECT_EQ(local.SendUpdate(*local.GetPlayerInfo(2), object, PositionClass, NMFGuaranteed), 40);
+    EXPECT_EQ(manager.GetClient()->DeferredCount(), deferred + 1);
+    EXPECT_EQ(local.GetPlayerInfo(2)->_messageQueue.Size(), 0);
+    EXPECT_EQ(local.GetPendingMessages().Size(), 0);
+    EXPECT_EQ(info.lastCreatedMsgId, 0xFFFFFFFFu);
+    EXPECT_EQ(info.lastSentMsg.GetRef(), object->current[PositionClass].message.GetRef());
+    EXPECT_FALSE(clock.Reported("Assertion failed"));
+    // Another player's update is queued as before.
+    EXPECT_EQ(local.SendNetworkMessage(5, Update(1), NMTUpdatePositionMan, 0), 1);
+  }
+  manager.SetClient(nullptr);
+}
+
+TEST_F(ServerUpdatesTest, RankingWeightsOfAgeAndDistance) {
+  const Ref<NetworkMessage> sent = Update(1000), current = Update(3000);
+  EXPECT_FLOAT_EQ(server->UpdateAgeError(96, *current, *sent), 0.01f);
+  EXPECT_FLOAT_EQ(server->UpdateAgeError(66, *current, *sent), 0.004f);
+  EXPECT_EQ(server->UpdateAgeError(240, *current, *sent), 0.0f);
+  EXPECT_TRUE(clock.Reported("Server: Bad message 240 format"));
+
+  struct Case {
+    int32_t type;
+    Vector3P viewer;
+    float coefficient;
+  };
+  const Vector3P at(0, 0, 0);
+  const Case cases[] = {
+      {96, Vector3P(-FLT_MAX, 0, 0), 1.0f}, {96, Vector3P(20, 0, 0), 1.0f}, {96, Vector3P(40, 0, 0), 0.25f},
+      {66, Vector3P(0, 0, 200), 0.01f},     {77, Vector3P(400, 0, 0), 1.0f}, {234, Vector3P(400, 0, 0), 1.0f},
+      {5, Vector3P(0, 0, 0), 0.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_FLOAT_EQ(server->UpdateDistanceCoef(c.type, c.viewer, at), c.coefficient);
+  }
+  EXPECT_TRUE(clock.Reported("Server: Unknown update message 5(Type_5)"));
+}
+
+TEST_F(ServerUpdatesTest, OwnersOfRecordsAndOfPersons) {
+  Player(6).person = NetworkId{6, 8};
+  EXPECT_EQ(server->GetObjectOwner(NetworkId{6, 8}), 6);
+  EXPECT_TRUE(clock.Logged("Owner not known - searching player"));
+  EXPECT_TRUE(clock.Logged("Owner not known - player found"));
+  EXPECT_EQ(server->GetObjectOwnerNumber(NetworkId{6, 8}), 0);
+  EXPECT_EQ(server->GetObjectOwner(NetworkId{6, 9}), 0);
+
+  server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+  EXPECT_EQ(server->GetObjectOwner(NetworkId{5, 1}), 5);
+  EXPECT_EQ(server->GetObjectOwnerNumber(NetworkId{5, 1}), 1) << "the owner has no identity";
+  PlayerIdentity identity;
+  identity.player = 5;
+  server->AddIdentity(identity, nullptr);
+  EXPECT_EQ(server->GetObjectOwnerNumber(NetworkId{5, 1}), server->FindIdentity(5)->playerid);
+  EXPECT_GT(server->FindIdentity(5)->playerid, 1);
+}
+
+TEST_F(ServerUpdatesTest, TheManagerAsksItsServer) {
+  NetworkManager manager;
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 1}), 0) << "no server";
+  auto made = std::make_unique<BookServer>(&manager, RString(), RString(), 32, 0);
+  made->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+  made->SetMissionHeader(std::make_unique<MissionHeader>());
+  BookServer *local = made.get();
+  manager.SetServer(std::move(made));
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 1}), 1);
+  EXPECT_EQ(manager.GetObjectOwner(NetworkId{5, 2}), 0);
+  manager.SetEstimatedEndTime(1234);
+  EXPECT_EQ(local->GetMissionHeader()->estimatedEndTime.Ms(), 1234);
+  manager.SetServer(nullptr);
+}
+
+TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
+  NetworkObjectInfo *object = Object(1);
+  server->CreateObjectInfo(NetworkId{5, 2}, 5, nullptr, -1); // no update yet
+  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidate done, empty, update, own;
+  done.object = object, done.cls = PositionClass, done.done = true;
+  empty.object = server->FindObjectInfo(NetworkId{5, 2}), empty.cls = PositionClass;
+  update.object = object, update.cls = PositionClass;
+  own.message = Update(7), own.type = NMTUpdatePositionMan, own.error = 3.0f;
+  for (const auto &c : {done, empty, update, own}) candidates.Add(c);
+  int next = 0;
+  EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(Info(object, 6).lastCreatedMsgId, 0u);
+  EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
+  EXPECT_EQ(next, 4);
+  EXPECT_EQ(candidates[3].error, 0.0f);
+  EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 2);
+  EXPECT_FALSE(server->SendNextUpdate(Player(6), candidates, next));
+}
+
+} // namespace
