@@ -64,14 +64,6 @@ protected:
       rows.push_back(std::string(list->GetText(i).Data()) + "=" + std::to_string(list->GetValue(i)));
     return rows;
   }
-  // Answers the display's box with its first (Yes) or second (No) button.
-  static void Answer(Display &display, int32_t button) {
-    const int32_t key = button == 1 ? MsgBoxButton::PadKeyA : MsgBoxButton::PadKeyB;
-    display.DoKeyDown(key);
-    display.DoKeyUp(key);
-    display.SimulateHUD(nullptr);
-    EXPECT_EQ(display.GetMsgBox(), nullptr) << "the box closed";
-  }
   uitest::PlayersNetwork network;
 };
 
@@ -143,10 +135,10 @@ TEST_F(GetReadyTest, TheHostStartsOnceAskingFirstWhileSomeoneLoads) {
   ASSERT_NE(host->GetMsgBox(), nullptr);
   EXPECT_EQ(host->GetMsgBox()->GetIDD(), 204);
   EXPECT_EQ(std::string(host->GetMsgBox()->text.Data()), "Launch?");
-  Answer(*host, 2);
+  uitest::AnswerMsgBox(*host, 2);
   EXPECT_TRUE(network.serverStates.empty()) << "No keeps the briefing";
   host->OnButtonClicked(1);
-  Answer(*host, 1);
+  uitest::AnswerMsgBox(*host, 1);
   EXPECT_EQ(network.serverStates, std::vector<int32_t>{7});
   EXPECT_TRUE(host->IsDone());
   EXPECT_FALSE(host->GetCtrl(1)->IsVisible());
@@ -181,10 +173,10 @@ TEST_F(GetReadyTest, AClientReportsReadyOnceAndGoesBackToTheLobbyOnYes) {
   ASSERT_NE(client->GetMsgBox(), nullptr);
   EXPECT_EQ(client->GetMsgBox()->GetIDD(), 228);
   EXPECT_EQ(std::string(client->GetMsgBox()->text.Data()), "Back to the lobby?");
-  Answer(*client, 2);
+  uitest::AnswerMsgBox(*client, 2);
   EXPECT_EQ(client->GetExitCode(), -1);
   client->OnButtonClicked(2);
-  Answer(*client, 1);
+  uitest::AnswerMsgBox(*client, 1);
   EXPECT_EQ(network.clientStates, (std::vector<int32_t>{9, 10, 5}));
   EXPECT_EQ(client->GetExitCode(), 2);
 }

@@ -7,6 +7,7 @@
 // serves a session's players, missions, votes and states.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "tests/lib/Scene/sceneFixtures.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 #include "tests/lib/Ui/userFolderFixture.hpp"
@@ -142,5 +144,15 @@ protected:
   scenetest::EnvironmentScope env;
   std::unique_ptr<UserFolderScope> user;
 };
+
+// Answers the display's message box by its pad key (A for the first button,
+// B for the second); the box closes through the display's frame.
+inline void AnswerMsgBox(Display &display, int32_t button) {
+  const int32_t key = button == 1 ? MsgBoxButton::PadKeyA : MsgBoxButton::PadKeyB;
+  display.DoKeyDown(key);
+  display.DoKeyUp(key);
+  display.SimulateHUD(nullptr);
+  EXPECT_EQ(display.GetMsgBox(), nullptr) << "the box closed";
+}
 
 } // namespace uitest

@@ -47,15 +47,6 @@ protected:
     const std::string key = button->GetShortcuts().Size() == 1 ? std::to_string(button->GetShortcuts()[0]) : "-";
     return std::string(GetTextContainer(button)->GetText().Data()) + "/" + key;
   }
-  // The box is answered by its pad key (A for the first button, B for the
-  // second) and closes through the display's frame.
-  static void Answer(Display &display, int32_t button) {
-    const int32_t key = button == 1 ? MsgBoxButton::PadKeyA : MsgBoxButton::PadKeyB;
-    display.DoKeyDown(key);
-    display.DoKeyUp(key);
-    display.SimulateHUD(nullptr);
-    EXPECT_EQ(display.GetMsgBox(), nullptr) << "the box closed";
-  }
   uitest::LobbyNetwork network;
 };
 
@@ -136,10 +127,10 @@ TEST_F(HostDisplaysTest, EndingTheServerAsksOnlyWhilePlayersAreThere) {
   EXPECT_EQ(std::string(Box(*server)->text.Data()), "End it?");
   EXPECT_EQ(Button(*Box(*server), 1), "Yes/" + std::to_string(0x50000));
   EXPECT_EQ(Button(*Box(*server), 2), "No/" + std::to_string(0x50001));
-  Answer(*server, 2);
+  uitest::AnswerMsgBox(*server, 2);
   EXPECT_EQ(server->GetExitCode(), -1) << "No keeps the server";
   server->OnButtonClicked(2);
-  Answer(*server, 1);
+  uitest::AnswerMsgBox(*server, 1);
   EXPECT_EQ(server->GetExitCode(), 2);
 }
 
@@ -163,7 +154,7 @@ TEST_F(HostDisplaysTest, TheServersChildAnswersByItsExitCode) {
   EXPECT_EQ(std::string(Box(*conditions)->text.Data()), "Conditions");
   EXPECT_EQ(Button(*Box(*conditions), 1), "Play/" + std::to_string(0x50000));
   EXPECT_EQ(Button(*Box(*conditions), 2), "Back/" + std::to_string(0x50001));
-  Answer(*conditions, 1);
+  uitest::AnswerMsgBox(*conditions, 1);
   EXPECT_EQ(conditions->GetExitCode(), 2);
 
   Ref<DisplayDedicatedServer> noSession = new DisplayDedicatedServer();
@@ -209,7 +200,7 @@ TEST_F(HostDisplaysTest, OKWithMorePlayersThanTheLimitWarns) {
   EXPECT_EQ(Box(*settings)->GetIDD(), 243);
   EXPECT_EQ(std::string(Box(*settings)->text.Data()), "More than 8 players?");
   EXPECT_EQ(Button(*Box(*settings), 1), "Yes/" + std::to_string(0x50000));
-  Answer(*settings, 1);
+  uitest::AnswerMsgBox(*settings, 1);
   EXPECT_EQ(settings->GetExitCode(), -1) << "the answers do nothing";
   settings->OnButtonClicked(2);
   EXPECT_EQ(settings->GetExitCode(), 2);
