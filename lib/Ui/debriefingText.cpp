@@ -76,7 +76,10 @@ void DebriefingCollectKills(const AIStatsMission &mission, int first, int last, 
       continue;
     DebriefingKillRow row;
     row.type = DebriefingKilledType(event->killedType);
-    row.typeName = event->killedType;
+    // The class name of the type found: a kill of a type without AI counts
+    // as "AllVehicles", whose name no event's type equals, so each such
+    // kill stays a row of its own.
+    row.typeName = row.type ? row.type->GetName() : RString();
     row.name = name;
     row.count = 1;
     row.value = row.type ? row.type->GetCost() : 0.0f;

@@ -22,7 +22,8 @@ class ITextContainer;
 // that were not players) and the count.
 struct DebriefingKillRow : KillRow {
   Ref<EntityAIType> type;
-  // The event's killed type the row counts.
+  // The class name of the row's type, compared (case-sensitively) with the
+  // killed type of the events it counts.
   RString typeName;
 };
 // A row of the casualties: flag = the killed was a player, name = the killed
