@@ -14,34 +14,12 @@
 
 #include "Es/Strings/rString.hpp"
 #include "lib/AI/aiStats.hpp"
-#include "lib/Ui/statisticsRows.hpp"
+#include "lib/Ui/debriefingText.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 class CHTML;
-class EntityAIType;
 class ITextContainer;
 
-// A row of the kill lists: the killed type with its cost as the row's value
-// (the order of CompareKillRows), the killed player's name (empty for units
-// that were not players) and the count.
-struct DebriefingKillRow : KillRow {
-  Ref<EntityAIType> type;
-  // The event's killed type the row counts.
-  RString typeName;
-};
-// A row of the casualties: flag = the killed was a player, name = the killed
-// name, text = the killer's name (empty unless a player killed a player).
-struct DebriefingCasualtyRow : CasualtyRow {};
-
-// The mission's length from the intel's start (month 1..12, clamped to the
-// calendar) to now (the clock's time of year, in years): whole hours and
-// the minutes left (the whole length rounded to minutes first); a clock
-// before the start gives 0.
-struct MissionDuration {
-  int32_t hours = 0, minutes = 0;
-};
-MissionDuration MissionDurationOf(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                                  double nowInYears);
 // The number of score pictures for a score change: s = the change cut to an
 // integer (clamped to the int range), s + 1 "scoreImage" pictures for s >= 0,
 // else -s "badScoreImage"; at most MaxScorePictures. bad tells which.

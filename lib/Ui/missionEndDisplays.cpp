@@ -14,10 +14,13 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Mission/missingAddons.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/debriefingText.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 namespace {
@@ -127,6 +130,11 @@ void MissionOverDisplay::OnChildDestroyed(int32_t idd, int32_t exitCode) {
 
 // ---- the mission end display ----
 
+int32_t RegisteredQuoteCount() {
+  if (IDS_QUOTE_1 < 0 || IDS_QUOTE_LAST < 0 || IDS_QUOTE_LAST < IDS_QUOTE_1) return 0;
+  return (IDS_QUOTE_LAST - IDS_QUOTE_1) / 2 + 1;
+}
+
 int32_t MissionEndQuoteIndex(float random, int32_t count) {
   if (count <= 1) return 0;
   const double index = std::round(double(random) * count - 0.5);
@@ -153,8 +161,7 @@ bool MissionEndTeamSwitchPossible() {
 }
 
 DisplayMissionEnd::DisplayMissionEnd(const SaveTimeRequests &saves) {
-  const int32_t count = (IDS_QUOTE_LAST - IDS_QUOTE_1) / 2 + 1;
-  _quote = MissionEndQuoteIndex(GRandGen.NextFloat(), count);
+  _quote = MissionEndQuoteIndex(GRandGen.NextFloat(), RegisteredQuoteCount());
   LoadDisplayResource(Resource);
   if (Control *teamSwitch = MissionEndControl(*this, 107)) teamSwitch->EnableCtrl(MissionEndTeamSwitchPossible());
   InitRevert(saves);
@@ -181,10 +188,47 @@ void DisplayMissionEnd::OnButtonClicked(int32_t idc) {
 // ---- the mission fail display ----
 
 DisplayMissionFail::DisplayMissionFail(const SaveTimeRequests &saves) {
+  SetEnableFlag3(false);
+  _quote = MissionEndQuoteIndex(GRandGen.NextFloat(), RegisteredQuoteCount());
   LoadDisplayResource(Resource);
   if (ParamEntryPtr cls = Pars().FindEntry(Resource); cls && cls->IsClass())
     if (ParamEntryPtr links = cls->FindEntry("statisticsLinks")) _statisticsLinks = links->GetBool();
   InitRevert(saves);
+  BuildDebriefing();
+  ++GOpenInteractiveDisplays;
+  FitDebriefingHeights(*this, {113, 114, 103});
+}
+
+DisplayMissionFail::~DisplayMissionFail() { --GOpenInteractiveDisplays; }
+
+CHTML *DisplayMissionFail::Document(int32_t idc) const { return GetHTMLContainer(GetStatisticsControl(idc)); }
+
+void DisplayMissionFail::BuildDebriefing() {
+  // The copy keeps the text the same while the game goes on.
+  _stats = GStats;
+  const RString playerName = DebriefingPlayerName(_stats, RString());
+  CHTML *debriefing = Document(113), *objectives = Document(114), *info = Document(115),
+        *statistics = Document(103);
+  LoadDebriefingBriefing(debriefing, objectives);
+  if (ITextContainer *title = GetTextContainer(GetStatisticsControl(112))) SetDebriefingTitle(*title);
+
+  if (info) {
+    // A rank outside private..colonel (a save game's statistics are outside
+    // data) shows the nearest rank rather than an unrelated string.
+    const int section = BeginDebriefingSection(*info, "__INFO");
+    AddDebriefingLine(*info, section, DebriefingRankLine(int32_t(_stats._campaign._playerInfo.rank), playerName, true));
+    const ArcadeIntel &intel = GMissionTemplate().intel;
+    const double now = double(Glob().clock.GetTimeInYear());
+    AddDebriefingLine(*info, section,
+                      DebriefingDurationLine(MissionDurationOf(intel.year, intel.month, intel.day, intel.hour,
+                                                               intel.minute, now, true)));
+    info->AddBreak(section, 1.0f);
+    FinishDebriefingSection(*info, section, "__INFO");
+  }
+  if (debriefing) AddDebriefingEndSection(*debriefing);
+  _objectivesShown = false;
+  if (objectives) _objectivesShown = AddDebriefingObjectivesSection(*objectives, _statisticsLinks, true);
+  if (statistics) AddDebriefingStatisticsSection(*statistics, _stats._mission, playerName, _statisticsLinks);
 }
 
 Control *DisplayMissionFail::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "lib/AI/aiStats.hpp"
 #include "lib/Ui/pauseMenus.hpp"
 
 class CHTML;
@@ -66,6 +67,10 @@ private:
   int32_t _quote = 0;
 };
 
+// The number of registered quote pairs: ("STR_QUOTE_LAST" - "STR_QUOTE_1")
+// / 2 + 1 by their string ids; 0 when either key is not registered or the
+// last lies before the first.
+int32_t RegisteredQuoteCount();
 // The quote index of a draw in [0, 1) among count pairs: the nearest
 // integer to random x count - 0.5, kept within 0 .. count - 1.
 int32_t MissionEndQuoteIndex(float random, int32_t count);
@@ -83,12 +88,20 @@ bool MissionEndTeamSwitchPossible();
 // read); 3 ends with 3; 104 as on the end display; other buttons take the
 // container's default. The link "stat:open" in 114 shows 124 and hides
 // 123, "stat:close" in 103 does the reverse (compared without case).
+//
+// It shows the debriefing of the failed mission, built once from a copy of
+// the statistics taken at construction: the title (112), "__INFO" (115),
+// "__DEBRIEFING" (113), "__OBJECTIVES" (114) and "__STATISTICS" (103). It
+// counts itself among the open interactive displays while it exists.
 class DisplayMissionFail : public MissionOverDisplay {
 public:
   static constexpr const char *Resource = "RscDisplayMissionFail";
   static constexpr int32_t DebriefingReadClientState = 12;
-  // Loads the resource and reads its "statisticsLinks" (true without it).
+  // Draws the quote, loads the resource and reads its "statisticsLinks"
+  // (true without it), builds the debriefing and fits the heights of 113,
+  // 114 and 103 to their shown sections.
   explicit DisplayMissionFail(const SaveTimeRequests &saves);
+  ~DisplayMissionFail() override;
   Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
   void OnButtonClicked(int32_t idc) override;
   void OnHTMLLink(int32_t idc, const RString &link) override;
@@ -97,9 +110,23 @@ public:
   // documents 113, 114 and 115, and the statistics document 103; null for
   // another idc or one the resource does not have.
   Control *GetStatisticsControl(int32_t idc) const;
+  // The quote drawn: 0 for "STR_QUOTE_1" up to the count of registered
+  // quote pairs less one.
+  int32_t GetQuoteIndex() const { return _quote; }
+  // Whether an objective of the player was written without being hidden.
+  bool AreObjectivesShown() const { return _objectivesShown; }
+  // The copy of the statistics the text was built from.
+  const AIStats &GetStats() const { return _stats; }
 
 private:
+  // Fills the title and the four documents from the statistics copy.
+  void BuildDebriefing();
+  CHTML *Document(int32_t idc) const;
+
   static constexpr int32_t KeptIDCs[] = {103, 111, 112, 113, 114, 115};
   LLink<Control> _kept[std::size(KeptIDCs)];
+  AIStats _stats;
   bool _statisticsLinks = true;
+  bool _objectivesShown = false;
+  int32_t _quote = 0;
 };

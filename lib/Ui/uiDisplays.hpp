@@ -725,6 +725,7 @@ public:
   bool GetEnableSimulation() const { return _enableSimulation; }
   void SetEnableSimulation(bool enable) { _enableSimulation = enable; }
   bool GetEnableFlag3() const { return _enableFlag3; }
+  void SetEnableFlag3(bool enable) { _enableFlag3 = enable; }
   // The name of the resource class the container was loaded from.
   const RString &GetClassName() const { return _className; }
   void SetClassName(const RString &name) { _className = name; }

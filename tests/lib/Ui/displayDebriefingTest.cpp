@@ -23,47 +23,11 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 #include "tests/lib/Entities/aiTypeKeys.hpp"
+#include "tests/lib/Ui/debriefingFixture.hpp"
 #include "tests/lib/Ui/missionResourcesFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace debriefingtest {
-
-// A session whose roles, players and reported states the test sets.
-class RoleNetwork : public uitest::LobbyNetwork {
-public:
-  bool HasServer() const override { return server; }
-  bool IsGameMaster() const override { return admin; }
-  int32_t GetClientState() const override { return clientState; }
-  void SetClientState(int32_t state) override { reported.push_back(state); }
-  const MissionHeader *GetMissionHeader() const override { return header ? &*header : nullptr; }
-  int GetPlayerCount() const override { return int(players.size()); }
-  PlayerInfo GetPlayerInfo(int index) const override { return players[size_t(index)]; }
-  const PlayerIdentity *FindIdentity(int32_t player) const override {
-    for (int i = 0; i < identities.Size(); ++i)
-      if (identities[i].player == player) return &identities[i];
-    return nullptr;
-  }
-  void Player(int32_t id, const char *name, int32_t state) {
-    AddPlayer(id, name, state);
-    PlayerInfo info;
-    info.player = id;
-    players.push_back(info);
-  }
-  bool server = false, admin = false;
-  int32_t clientState = 0;
-  std::vector<int32_t> reported;
-  std::vector<PlayerInfo> players;
-  std::optional<MissionHeader> header;
-};
-
-// A control class of the type and idc.
-std::string ControlClass(int type, int idc) {
-  std::string body = "type = " + std::to_string(type) + "; idc = " + std::to_string(idc) +
-                     "; x = 0.1; y = 0.1; w = 0.3; h = 0.05; text = \"\";";
-  if (type == 5) body += " font = \"f\"; sizeEx = 0.03; rowHeight = 0.03;";
-  if (type == 9) body += " class P { sizeEx = 0.03; }; class H1 { sizeEx = 0.05; }; class H3 { sizeEx = 0.04; };";
-  return "class C" + std::to_string(idc) + " { " + body + " };\n";
-}
 
 // "RscDisplayDebriefing" with every control (105 only when asked for), the
 // objective pictures and the players display.
@@ -156,17 +120,7 @@ protected:
   }
   CHTML &Html(int idc) const { return *GetHTMLContainer(display->GetCtrl(idc)); }
   // The texts of the named section, a break as "|".
-  std::vector<std::string> Fields(int idc, const char *section) const {
-    const CHTML &html = Html(idc);
-    std::vector<std::string> out;
-    const int index = html.FindSection(section);
-    if (index < 0) return out;
-    for (const CHTML::Field &field : html.GetFields(index))
-      out.push_back(field.kind == CHTML::FieldBreak ? "|"
-                    : field.kind == CHTML::FieldPicture ? "[" + missionrestest::Str(field.text) + "]"
-                                                        : missionrestest::Str(field.text));
-    return out;
-  }
+  std::vector<std::string> Fields(int idc, const char *section) const { return SectionFields(Html(idc), section); }
   bool HasField(int idc, const char *section, const std::string &text) const {
     const std::vector<std::string> fields = Fields(idc, section);
     return std::find(fields.begin(), fields.end(), text) != fields.end();
@@ -174,10 +128,7 @@ protected:
   // A mission event.
   static void Event(AIStatsEventType type, const char *killedType, const char *killedName, bool killedPlayer,
                     const char *killerName = "", bool killerPlayer = false) {
-    Ref<AIStatsEvent> event = new AIStatsEvent;
-    event->type = type, event->killedType = killedType, event->killedName = killedName;
-    event->killedPlayer = killedPlayer, event->killerName = killerName, event->killerPlayer = killerPlayer;
-    GStats._mission._events.Add(event);
+    AddStatsEvent(type, killedType, killedName, killedPlayer, killerName, killerPlayer);
   }
   // The types the kills name, loaded as the world would have them.
   std::vector<Ref<EntityType>> LoadKilledTypes() {
