@@ -190,7 +190,7 @@ void Person::Simulate(float deltaT, SimulationImportance prec) {
     if (brain && brain->GetLifeState() == PersonLifeDeadSwitching &&
         !dynamic_cast<DisplayTeamSwitch *>(GWorld->GetUserDialog())) {
       GWorld->DestroyUserDialog();
-      const Ref<Display> display = new DisplayTeamSwitch(this);
+      const Ref<Display> display = new DisplayTeamSwitch(this, nullptr, true);
       GWorld->SetUserDialog(display);
     }
   }

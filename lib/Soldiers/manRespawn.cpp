@@ -282,7 +282,7 @@ void Man::Killed(EntityAI *killer) {
     if (IsLocal()) network.UpdateObject(brain);
     if (GWorld->IsTeamSwitchEnabled()) {
       GWorld->DestroyUserDialog();
-      GWorld->SetUserDialog(new DisplayTeamSwitch(this, killer));
+      GWorld->SetUserDialog(new DisplayTeamSwitch(this, killer, true));
       return;
     }
     const float experience = RespawnExperience(this);

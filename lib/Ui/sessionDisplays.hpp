@@ -17,6 +17,15 @@ class ITextContainer;
 // the network session is closed.
 inline constexpr int32_t SessionClosingChildIdds[] = {17, 18, 70, 114};
 bool IsSessionClosingChild(int32_t idd);
+// The idds of the client lobby's children: the mission choice, the voted
+// missions display, and the two whose Cancel ends the lobby as well.
+inline constexpr int32_t MissionChoiceIDD = 17, VotedMissionsIDD = 126;
+inline constexpr int32_t LobbyLeavingChildIdds[] = {60, 70};
+inline constexpr bool IsLobbyLeavingChild(int32_t idd) {
+  for (const int32_t leaving : LobbyLeavingChildIdds)
+    if (leaving == idd) return true;
+  return false;
+}
 
 // The time-out a network manager answers while there is none.
 inline constexpr int32_t NoSelectionTimeout = 2147483647;

@@ -34,6 +34,7 @@ class Texture;
 class ControlsContainer;
 class Display;
 class Texture;
+class CListBoxContainer;
 class AIBrain;
 class EntityAI;
 class EntityAIType;
@@ -1266,21 +1267,42 @@ extern int32_t GTeamSwitchDisplayCount;
 // Whether at least one team-switch display exists.
 inline bool IsTeamSwitchOpen() { return GTeamSwitchDisplayCount > 0; }
 
-// The team-switch display a dead player gets, in the least form: the person
-// it was opened for (and his killer, when one is known), counted among the
-// open team-switch displays.
+// The team-switch display ("RscDisplayTeamSwitch"): the units the player
+// may take over in list 101 (a row of value -1 cannot be chosen), counted
+// among the open team-switch displays. One opened after the player's death
+// (respawn) ignores the team-switch key. The person it was opened for and
+// his killer are kept as far as they live.
 class DisplayTeamSwitch : public Display {
 public:
-  explicit DisplayTeamSwitch(Object *person, Object *killer = nullptr) : _person(person), _killer(killer) {
-    ++GTeamSwitchDisplayCount;
-  }
+  static constexpr const char *Resource = "RscDisplayTeamSwitch";
+  static constexpr int32_t IdcUnits = 101;
+  DisplayTeamSwitch(Object *person, Object *killer = nullptr, bool respawn = false);
   ~DisplayTeamSwitch() override { --GTeamSwitchDisplayCount; }
   Object *GetPerson() const { return _person.GetLink(); }
   Object *GetKiller() const { return _killer.GetLink(); }
+  bool IsRespawn() const { return _respawn; }
+  // Set once the switch to another unit has been asked for.
+  bool IsSwitchRequested() const { return _switchRequested; }
+  void SetSwitchRequested(bool requested) { _switchRequested = requested; }
+
+  // List 101 is kept.
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // Button 1 is enabled while the selected row of list 101 may be chosen;
+  // nothing without button 1.
+  void UpdateButtons();
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  // After a requested switch it waits while the player's unit is still
+  // switching (no step at all), then ends with 1; otherwise the team-switch
+  // key ends it with 2 unless it was opened after death; in a network
+  // mission it ends with 2 unless the server is playing, else it steps.
+  void OnSimulate(EntityAI *vehicle) override;
 
 private:
   SoftLink<Object> _person;
   SoftLink<Object> _killer;
+  CListBoxContainer *_list = nullptr;
+  bool _respawn;
+  bool _switchRequested = false;
 };
 
 // The open map and gear displays show the player's weapons again after a

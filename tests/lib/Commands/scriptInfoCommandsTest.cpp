@@ -260,6 +260,7 @@ TEST_F(ScriptInfoCommandsTest, TeamSwitchReplacesTheUserDialog) {
   auto *display = dynamic_cast<DisplayTeamSwitch *>(world.GetUserDialog());
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->GetPerson(), player.GetRef());
+  EXPECT_FALSE(display->IsRespawn()) << "the command's display closes on the team-switch key";
   world.SetRealPlayer(nullptr);
 }
 

@@ -661,6 +661,7 @@ TEST_F(PersonTest, ADeadSwitchingPlayerGetsOneTeamSwitchDisplay) {
   auto *display = dynamic_cast<DisplayTeamSwitch *>(world.world.GetUserDialog());
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->GetPerson(), person.GetRef());
+  EXPECT_TRUE(display->IsRespawn()) << "opened after death: the key does not close it";
   EXPECT_EQ(GTeamSwitchDisplayCount, 1);
   EXPECT_TRUE(IsTeamSwitchOpen());
   person->Simulate(0.1f, 0);

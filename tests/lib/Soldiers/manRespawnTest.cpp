@@ -471,6 +471,7 @@ TEST_F(ManRespawnTest, SideRespawn) {
   auto *display = dynamic_cast<DisplayTeamSwitch *>(rworld.GetUserDialog());
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->GetPerson(), second);
+  EXPECT_TRUE(display->IsRespawn());
   rworld.DestroyUserDialog();
 
   // Experiences that do not compare pick nobody: reported, then the bird

@@ -19,6 +19,7 @@
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/displayClient.hpp"
 #include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
@@ -35,7 +36,7 @@ std::string DebriefingResource(bool withPanel, const std::string &extra = "") {
   std::string controls;
   for (int idc : {1, 2, 3, 104, 116, 117}) controls += ControlClass(1, idc);
   for (int idc : {103, 113, 114, 115}) controls += ControlClass(9, idc);
-  for (int idc : {106, 107, 108, 112, 118, 119, 120, 123, 124, 1001}) controls += ControlClass(0, idc);
+  for (int idc : {106, 107, 108, 110, 112, 118, 119, 120, 123, 124, 1001}) controls += ControlClass(0, idc);
   if (withPanel) controls += ControlClass(0, 105);
   controls += ControlClass(5, 109);
   return "class RscDisplayDebriefing { idd = 50; " + extra + " class controls { " + controls + " }; };\n" +
@@ -642,6 +643,27 @@ TEST_F(DebriefingTest, TheTitleComesFromTheHeaderTheIntelOrTheFile) {
   network.header->name = LocalizedString();
   Open();
   EXPECT_EQ(Text(*display, 112), "Localized title") << "an empty header name";
+}
+
+// The client's debriefing stays while the server plays, debriefs or aborts
+// and ends through button 3 otherwise; 110 shows the time-out.
+TEST_F(DebriefingTest, TheClientsDebriefingFollowsTheServerAndShowsTheTimeout) {
+  Strings(std::string(DebriefingStrings) + "STR_DISP_MP_TIMEOUT,%d s left\n");
+  network.clientState = 11;
+  for (int32_t state : {7, 8, 9}) {
+    network.serverState = state;
+    Ref<DisplayClientDebriefing> client = new DisplayClientDebriefing();
+    client->OnSimulate(nullptr);
+    EXPECT_EQ(client->GetExitCode(), -1) << "server state " << state;
+    EXPECT_EQ(Text(*client, DisplayClientDebriefing::IdcTimeout), "") << "no time-out";
+  }
+  network.serverState = 3;
+  network.timeout = 42;
+  Ref<DisplayClientDebriefing> client = new DisplayClientDebriefing();
+  client->OnSimulate(nullptr);
+  EXPECT_EQ(client->GetExitCode(), 3);
+  EXPECT_EQ(Text(*client, DisplayClientDebriefing::IdcTimeout), "42 s left");
+  EXPECT_TRUE(network.reported.empty()) << "button 3 reports no state";
 }
 
 } // namespace debriefingtest
