@@ -67,3 +67,8 @@ extern const char *const PlayerNameRegistryKey;
 // The first class in "CfgVoiceTypes" of the global configuration; empty
 // when there is none.
 RString GetDefaultSpeaker();
+// The text of a profile entry (empty for none).
+RString ProfileEntryText(const ParamEntryPtr &entry);
+// The name of the first entry of a class of the global configuration (a
+// class itself when classesOnly); empty when there is none.
+RString FirstConfigEntryName(const char *className, bool classesOnly);
