@@ -6,6 +6,8 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Engine/userConfig.hpp"
 
+class ParamEntryPtr;
+
 // The player's identity: face and glasses classes, voice type, voice pitch
 // factor and voice mask class. The game, the network identity and the
 // profile displays read them.
