@@ -60,13 +60,16 @@ inline std::string ProfileConfig() {
 }
 
 // Records the voice masks handed to the network; answers the voice output
-// flag the test sets.
+// flag and the online state the test sets.
 class VoiceNetwork : public NetworkManager {
 public:
   VoiceNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~VoiceNetwork() override { NetworkManager::SetInstance(_previous); }
   void SetVoiceMask(const RString &name) override { masks.push_back(Str(name)); }
+  // This engine has no online service; tests may pretend one.
+  bool IsOnline() const override { return online; }
   std::vector<std::string> masks;
+  bool online = false;
 
 private:
   NetworkManager *_previous;

@@ -181,13 +181,14 @@ TEST_F(ProfileVoiceTest, AMissingWaveOrWordPlaysNothingAndTheHeadGetsNothing) {
 
 TEST_F(ProfileVoiceTest, DefaultsSelectTheFirstVoiceAndMaskAndTheOutputFollowsTheManager) {
   struct Case {
-    bool outputFlag;
-  } cases[] = {{false}, {true}};
+    bool outputFlag, online, speakers;
+  } cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, false}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.outputFlag);
+    SCOPED_TRACE(std::to_string(c.outputFlag) + " " + std::to_string(c.online));
     network.SetVoiceOutputFlag(c.outputFlag);
-    GVoiceThroughSpeakers = true;
-    DisplayProfileVoice &display = Voice("Male02", 1.2f, "Robot", true);
+    network.online = c.online;
+    GVoiceThroughSpeakers = !c.speakers;
+    DisplayProfileVoice &display = Voice("Male02", 1.2f, "Robot", !c.speakers);
     display.OnSimulate(nullptr);
     clock.now += 1000;
     display.OnButtonClicked(DisplayProfileVoice::IDCDefault);
@@ -195,24 +196,32 @@ TEST_F(ProfileVoiceTest, DefaultsSelectTheFirstVoiceAndMaskAndTheOutputFollowsTh
     EXPECT_FLOAT_EQ(display.GetPitch(), 1.0f);
     EXPECT_EQ(Str(display.GetMask()), "Normal");
     EXPECT_TRUE(display.IsPreviewPending()) << "the speaker's event scheduled a preview";
-    // Not the flag and online: false, as there is no online service.
-    EXPECT_FALSE(GVoiceThroughSpeakers);
-    EXPECT_EQ(List(display, 106)->GetCurSel(), 0);
+    // (not the flag) and online.
+    EXPECT_EQ(GVoiceThroughSpeakers, c.speakers);
+    EXPECT_EQ(List(display, 106)->GetCurSel(), c.speakers ? 1 : 0);
   }
   network.SetVoiceOutputFlag(false);
+  network.online = false;
 }
 
 TEST_F(ProfileVoiceTest, CancelRestoresTheOutputOnlyWhileTheRuleIsUnchanged) {
-  GVoiceThroughSpeakers = true;
-  DisplayProfileVoice &display = Voice("Male01", 1, "Normal", true);
-  List(display, 106)->SetCurSel(0, true);
-  EXPECT_FALSE(GVoiceThroughSpeakers) << "row 0 under the rule: the headset";
-  display.OnButtonClicked(2);
-  EXPECT_TRUE(GVoiceThroughSpeakers) << "restored";
-  EXPECT_EQ(display.GetExitCode(), 2);
-
-  // The rule cannot change without an online service; the flag closing
-  // the sessions is cleared with them.
+  struct Case {
+    bool ruleChanges, restored;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ruleChanges);
+    network.SetVoiceOutputFlag(false);
+    network.online = c.ruleChanges;
+    GVoiceThroughSpeakers = true;
+    DisplayProfileVoice &display = Voice("Male01", 1, "Normal", true);
+    network.online = false;
+    List(display, 106)->SetCurSel(0, true);
+    EXPECT_FALSE(GVoiceThroughSpeakers) << "row 0 under the rule: the headset";
+    display.OnButtonClicked(2);
+    EXPECT_EQ(GVoiceThroughSpeakers, c.restored);
+    EXPECT_EQ(display.GetExitCode(), 2);
+  }
+  // The flag is cleared when the sessions close.
   network.SetVoiceOutputFlag(true);
   network.Close();
   EXPECT_FALSE(network.GetVoiceOutputFlag());
@@ -230,6 +239,13 @@ TEST_F(ProfileVoiceTest, EveryFrameTheOutputListFollowsTheSpeakersFlag) {
   GVoiceThroughSpeakers = false;
   display.OnSimulate(nullptr);
   EXPECT_EQ(List(display, 106)->GetCurSel(), 0);
+  // Without the rule the list is disabled and shows the speakers.
+  network.online = true;
+  display.OnSimulate(nullptr);
+  EXPECT_FALSE(output->IsEnabled());
+  EXPECT_EQ(List(display, 106)->GetCurSel(), 1);
+  EXPECT_TRUE(GVoiceThroughSpeakers);
+  network.online = false;
 }
 
 TEST_F(ProfileVoiceTest, ClosingStopsThePreview) {
