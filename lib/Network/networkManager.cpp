@@ -243,6 +243,7 @@ void NetworkManager::Close() {
   _client.reset();
   _server.reset();
   _sessionEnum.reset();
+  _voiceOutputFlag = false;
 }
 
 void NetworkManager::Done() {

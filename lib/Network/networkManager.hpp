@@ -658,6 +658,10 @@ public:
   void SetVoiceOption(int32_t option) override {}
   // Whether the player is signed in to an online service; never.
   bool IsOnline() const override { return false; }
+  // Whether voice over the network goes out by the manager's own choice
+  // of output; false until set, and cleared when the sessions close.
+  bool GetVoiceOutputFlag() const { return _voiceOutputFlag; }
+  void SetVoiceOutputFlag(bool on) { _voiceOutputFlag = on; }
   // Takes a voice target; nothing to set.
   void SetVoiceTarget(int32_t target) override {}
   // Whether the named player is muted; never.
@@ -986,6 +990,7 @@ private:
   float _indicatorX = 0, _indicatorY = 0, _indicatorW = 0, _indicatorH = 0;
   Ref<Texture> _texQualityPoor, _texQualityBad, _texDesyncLow, _texDesyncHigh;
   bool _voiceRecording = false;
+  bool _voiceOutputFlag = false;
   RString _missionFile;
   // Not owned.
   AutoArray<NetworkFrameHook *> _frameHooks;

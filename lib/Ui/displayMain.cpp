@@ -32,6 +32,7 @@
 #include "lib/Ui/optionsGame.hpp"
 #include "lib/Ui/optionsDisplays.hpp"
 #include "lib/Ui/optionsMenus.hpp"
+#include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
@@ -151,7 +152,9 @@ MenuChildDisplay::MenuChildDisplay(const char *resource, bool flag) : _resource(
 
 Display *CreateOptionsHub(bool flag) { return new DisplayOptions(nullptr, flag, flag); }
 
-Display *CreateProfileEditor(bool flag) { return new MenuChildDisplay("RscDisplayEditProfile", flag); }
+// The main menu opens the editor with true (outside a mission), the pause
+// menus with false (in game).
+Display *CreateProfileEditor(bool flag) { return new DisplayEditProfile(nullptr, GPlayerName, !flag); }
 
 Display *CreateOptionsChild(bool flag) {
   return GMainMenuBuild().useAlternateMenus ? CreateProfileEditor(flag) : CreateOptionsHub(flag);

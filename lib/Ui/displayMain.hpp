@@ -38,9 +38,10 @@ private:
 
 // The options hub (DisplayOptions, both its flags set to the flag; with
 // false and no parent it is the world's options display) and the profile
-// editor of the current player ("RscDisplayEditProfile", idd 75), each
-// opened with the flag; the options child is the editor under alternate
-// menus, else the hub. The main menu and the pause menus open these.
+// editor of the current player (DisplayEditProfile, idd 75; in game when
+// the flag is false); the options child is the editor under alternate
+// menus, else the hub. The main menu opens these with true, the pause
+// menus with false.
 Display *CreateOptionsHub(bool flag);
 Display *CreateProfileEditor(bool flag);
 Display *CreateOptionsChild(bool flag);

@@ -74,10 +74,7 @@ void DisplayOptions::OnCtrlClosed(int32_t idc) {
 
 void DisplayOptions::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   Display::OnChildDestroyed(idd, exitCode);
-  if (idd != IDDIntro) return;
-  if (GWorld) GWorld->CloseUserDialogs(exitCode);
-  SetCinemaBorderFlag(true);
-  PlayWorldCutscene(MissionSession().GetWorldName(), true);
+  if (idd == IDDIntro) EndCreditsCutscene(exitCode);
 }
 
 void DisplayOptions::OnRootClosed(int32_t exitCode) {
@@ -85,6 +82,12 @@ void DisplayOptions::OnRootClosed(int32_t exitCode) {
 }
 
 // ---- the credits ----
+
+void EndCreditsCutscene(int32_t exitCode) {
+  if (GWorld) GWorld->CloseUserDialogs(exitCode);
+  SetCinemaBorderFlag(true);
+  PlayWorldCutscene(MissionSession().GetWorldName(), true);
+}
 
 void PlayCreditsCutscene(Display *display) {
   ParamEntryPtr credits = Pars().FindEntry("CfgCredits");

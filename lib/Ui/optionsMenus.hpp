@@ -52,3 +52,7 @@ private:
 // 255 characters the name may have, is reported ("Wrong credits cutscene:
 // %s") and plays nothing; an empty name does nothing.
 void PlayCreditsCutscene(Display *display);
+// After the credits' intro closed: the world's user dialogs close, the
+// cinema border comes on and a background cutscene starts on the current
+// world.
+void EndCreditsCutscene(int32_t exitCode);

@@ -45,24 +45,6 @@ private:
   bool _parsed;
 };
 
-RString ProfileEntryText(const ParamEntryPtr &entry) {
-  const RString text = entry->GetValue();
-  return text.Data() ? text : RString();
-}
-
-// The name of the first entry of a class of the global configuration (a
-// class itself when classesOnly); empty when there is none.
-RString FirstConfigEntryName(const char *className, bool classesOnly) {
-  ParamEntryPtr cls = Pars().FindEntry(className);
-  if (!cls || !cls->IsClass()) return RString();
-  for (int i = 0; i < cls->GetEntryCount(); ++i) {
-    ParamEntryPtr entry = cls->GetEntry(i);
-    if (!entry || (classesOnly && !entry->IsClass())) continue;
-    return RString(entry->GetName().Data());
-  }
-  return RString();
-}
-
 // The difficulty named by the profile's "difficulty" entry; the default
 // difficulty when it is missing or unknown.
 int32_t ProfileDifficulty(const ParamFile &profile) {
@@ -75,6 +57,22 @@ int32_t ProfileDifficulty(const ParamFile &profile) {
 }
 
 } // namespace
+
+RString ProfileEntryText(const ParamEntryPtr &entry) {
+  const RString text = entry->GetValue();
+  return text.Data() ? text : RString();
+}
+
+RString FirstConfigEntryName(const char *className, bool classesOnly) {
+  ParamEntryPtr cls = Pars().FindEntry(className);
+  if (!cls || !cls->IsClass()) return RString();
+  for (int i = 0; i < cls->GetEntryCount(); ++i) {
+    ParamEntryPtr entry = cls->GetEntry(i);
+    if (!entry || (classesOnly && !entry->IsClass())) continue;
+    return RString(entry->GetName().Data());
+  }
+  return RString();
+}
 
 void UserProfileReaders::LoadEngine(const ParamFile &profile, const ParamFile &) {
   if (GEngine) GEngine->LoadConfig(profile);

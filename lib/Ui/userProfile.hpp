@@ -6,6 +6,8 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Engine/userConfig.hpp"
 
+class ParamEntryPtr;
+
 // The player's identity: face and glasses classes, voice type, voice pitch
 // factor and voice mask class. The game, the network identity and the
 // profile displays read them.
@@ -67,3 +69,8 @@ extern const char *const PlayerNameRegistryKey;
 // The first class in "CfgVoiceTypes" of the global configuration; empty
 // when there is none.
 RString GetDefaultSpeaker();
+// The text of a profile entry (empty for none).
+RString ProfileEntryText(const ParamEntryPtr &entry);
+// The name of the first entry of a class of the global configuration (a
+// class itself when classesOnly); empty when there is none.
+RString FirstConfigEntryName(const char *className, bool classesOnly);

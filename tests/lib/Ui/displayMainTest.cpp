@@ -15,6 +15,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionStart.hpp"
@@ -193,9 +194,10 @@ TEST_F(DisplayMainTest, TheBuildDecidesWhatOptionsAndMultiplayerOpen) {
   Menu();
   GMainMenuBuild().useAlternateMenus = true;
   menu->OnButtonClicked(102);
-  auto *profile = dynamic_cast<MenuChildDisplay *>(Child());
+  auto *profile = dynamic_cast<DisplayEditProfile *>(Child());
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(Str(profile->GetResource()), "RscDisplayEditProfile");
+  EXPECT_EQ(Str(profile->GetResourceName()), "RscDisplayEditProfile");
+  EXPECT_FALSE(profile->IsInGame());
   menu->OnChildDestroyed(75, 2);
 
   menu->OnButtonClicked(105);

@@ -51,6 +51,7 @@ inline std::string PauseConfig(bool withMultiplayerMenu) {
                      uitest::SessionDisplayClass("RscDisplaySelectSave", 154, "") +
                      uitest::SessionDisplayClass("RscDisplayOptions", 3, "") +
                      uitest::SessionDisplayClass("RscDisplayEditProfile", 75, "") +
+                     uitest::SessionDisplayClass("RscDisplayEditProfileInGame", 75, "") +
                      uitest::SessionDisplayClass("RscDisplayMPPlayers", 145, "") +
                      uitest::SessionDisplayClass("RscDisplayMovieInterrupt", 49, "") +
                      uitest::SessionDisplayClass("RscDisplayEditorInterrupt", 150, "");

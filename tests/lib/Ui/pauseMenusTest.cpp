@@ -31,6 +31,7 @@
 #include "lib/Ui/userActions.hpp"
 #include "lib/World/glob.hpp"
 #include "tests/lib/Ui/cutsceneFixture.hpp"
+#include "lib/Ui/profileEditor.hpp"
 #include "tests/lib/Ui/pauseMenusFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 #include "tests/support/tempDir.hpp"
@@ -438,18 +439,17 @@ TEST_F(PauseMenuTest, TheSharedChildrenOpenAndTheProfileIsAppliedWhenTheEditorCl
     int idc;
     bool alternate;
     const char *resource;
-  } cases[] = {{101, false, "RscDisplayOptions"}, {101, true, "RscDisplayEditProfile"},
-               {107, false, "RscDisplayEditProfile"}};
+  } cases[] = {{101, false, "RscDisplayOptions"}, {101, true, "RscDisplayEditProfileInGame"},
+               {107, false, "RscDisplayEditProfileInGame"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.idc);
     GMainMenuBuild().useAlternateMenus = c.alternate;
     menu->OnButtonClicked(c.idc);
     ASSERT_NE(Child(), nullptr);
     EXPECT_EQ(Str(Child()->GetResourceName()), c.resource);
-    if (auto *child = dynamic_cast<MenuChildDisplay *>(Child())) EXPECT_FALSE(child->GetFlag());
-    else EXPECT_FALSE(Child()->GetEnableSimulation()) << "the hub opened with both flags false";
+    EXPECT_FALSE(Child()->GetEnableSimulation()) << "the hub opened with both flags false, the editor in game";
     // Applying the profile sets the head bob from it (1 without an entry).
-    const bool editor = Str(Child()->GetResourceName()) == "RscDisplayEditProfile";
+    const bool editor = Str(Child()->GetResourceName()) == "RscDisplayEditProfileInGame";
     Glob().config.headBob = 0.25f;
     CloseChild(2);
     EXPECT_EQ(Child(), nullptr);
@@ -476,9 +476,10 @@ TEST_F(PauseMenuTest, TheEditorAndCutsceneMenusShareTheButtonsAndEndWithAnyOther
     EXPECT_EQ(Str(options->GetResourceName()), "RscDisplayOptions");
     pause->OnChildDestroyed(3, 2);
     pause->OnButtonClicked(107);
-    auto *editor = dynamic_cast<MenuChildDisplay *>(pause->GetChild());
+    auto *editor = dynamic_cast<DisplayEditProfile *>(pause->GetChild());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetIDD(), 75);
+    EXPECT_TRUE(editor->IsInGame());
     Glob().config.headBob = 0.25f;
     pause->OnChildDestroyed(75, 1);
     EXPECT_EQ(Glob().config.headBob, 1.0f) << "the profile is applied again";

@@ -1,0 +1,134 @@
+#pragma once
+// The profile editor ("RscDisplayEditProfile", in a mission
+// "RscDisplayEditProfileInGame"; idd 75): the identity, controller, audio
+// and video settings of one named player, loaded from the player's profile
+// file when it opens and written back whenever a sub-screen is accepted and
+// when it closes. Also the controller settings of a profile and the
+// controller, audio and video sub-screens (idds 79-81) in the form the
+// editor needs of them: they hand back the values they were given, or what
+// was set on them.
+#include <cstdint>
+
+#include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
+#include "lib/Ui/profileIdentity.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+
+// The Y-axis choice for one vehicle kind.
+struct VehicleAxisY {
+  RString name;
+  bool reverted = false;
+};
+
+// The controller choices of a profile.
+struct ControllerSettings {
+  RString scheme;
+  AutoArray<VehicleAxisY> axisY;
+  int32_t sensitivity = 1;
+  bool vibrations = true;
+};
+
+// The defaults: the "defaultScheme" of "ControllerSchemes" (else
+// "Default"), no Y-axis overrides, sensitivity 1, vibrations on.
+ControllerSettings DefaultControllerSettings();
+
+class DisplayProfileController : public Display {
+public:
+  static constexpr int32_t IDD = 79;
+  DisplayProfileController(Display *parent, bool enableSimulation, const ControllerSettings &settings);
+  ControllerSettings &GetSettings() { return _settings; }
+
+private:
+  ControllerSettings _settings;
+};
+
+class DisplayProfileAudio : public Display {
+public:
+  static constexpr int32_t IDD = 80;
+  DisplayProfileAudio(Display *parent, bool enableSimulation, float volumeCD, float volumeSpeech, float volumeFX);
+  float GetVolumeCD() const { return _volumeCD; }
+  float GetVolumeSpeech() const { return _volumeSpeech; }
+  float GetVolumeFX() const { return _volumeFX; }
+  void SetVolumes(float cd, float speech, float fx) { _volumeCD = cd, _volumeSpeech = speech, _volumeFX = fx; }
+
+private:
+  float _volumeCD, _volumeSpeech, _volumeFX;
+};
+
+class DisplayProfileVideo : public Display {
+public:
+  static constexpr int32_t IDD = 81;
+  DisplayProfileVideo(Display *parent, bool enableSimulation, float brightness, float gamma, bool showTitles,
+                      bool showRadio);
+  float GetBrightness() const { return _brightness; }
+  float GetGamma() const { return _gamma; }
+  bool GetShowTitles() const { return _showTitles; }
+  bool GetShowRadio() const { return _showRadio; }
+  void SetValues(float brightness, float gamma, bool showTitles, bool showRadio) {
+    _brightness = brightness, _gamma = gamma, _showTitles = showTitles, _showRadio = showRadio;
+  }
+
+private:
+  float _brightness, _gamma;
+  bool _showTitles, _showRadio;
+};
+
+class DisplayEditProfile : public Display {
+public:
+  static constexpr int32_t IDD = 75;
+  static constexpr int32_t IDCFace = 102, IDCVoice = 103, IDCController = 104, IDCAudio = 105, IDCVideo = 106,
+                           IDCHead = 108, IDCName = 109, IDCScheme = 110, IDCVoiceMask = 112, IDCCredits = 114;
+  // The credits' intro display.
+  static constexpr int32_t IDDIntro = 47;
+
+  DisplayEditProfile(Display *parent, const RString &name, bool inGame);
+  ~DisplayEditProfile() override;
+
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnButtonClicked(int32_t idc) override;
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+
+  // Writes the edited values into the profile file of the name, keeping
+  // every key of other owners. A file that exists but does not parse is
+  // left as it is (nothing is saved then, and false is answered).
+  bool SaveProfile(const RString &name);
+  // Fills the members from the profile file; nothing changes without one.
+  void LoadProfile();
+  // Gives the audio and video values to the running game.
+  void ApplySettings();
+
+  const RString &GetName() const { return _name; }
+  const RString &GetFace() const { return _face; }
+  const RString &GetGlasses() const { return _glasses; }
+  const RString &GetSpeaker() const { return _speaker; }
+  float GetPitch() const { return _pitch; }
+  const RString &GetMask() const { return _mask; }
+  const ControllerSettings &GetController() const { return _controller; }
+  float GetVolumeCD() const { return _volumeCD; }
+  float GetVolumeSpeech() const { return _volumeSpeech; }
+  float GetVolumeFX() const { return _volumeFX; }
+  float GetBrightness() const { return _brightness; }
+  float GetGamma() const { return _gamma; }
+  bool GetShowTitles() const { return _showTitles; }
+  bool GetShowRadio() const { return _showRadio; }
+  bool IsInGame() const { return _inGame; }
+  CHead *GetHead() const { return _head.GetRef(); }
+
+private:
+  void ShowSchemeName();
+
+  RString _name;
+  RString _face, _glasses, _speaker;
+  float _pitch = 1.0f;
+  RString _mask;
+  ControllerSettings _controller;
+  float _volumeCD = 1.0f, _volumeSpeech = 1.0f, _volumeFX = 1.0f;
+  float _brightness = 1.0f, _gamma = 1.0f;
+  bool _showTitles = true, _showRadio = true;
+  bool _inGame;
+  Ref<CHead> _head;
+  ITextContainer *_nameText = nullptr;
+  ITextContainer *_schemeText = nullptr;
+};
