@@ -19,7 +19,9 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/sessionTransports.hpp"
 
+class AIGroup;
 class ClientInfoObject;
+struct WaypointInfo;
 class NetworkMessageContext;
 class QFBank;
 class VotingMissionProgressMessage;
@@ -270,6 +272,12 @@ private:
   // The handlers with logic of their own (networkClientMessages.cpp).
   bool HandleSessionMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   bool HandleFileMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  // The messages that call one operation of the game
+  // (networkClientGameMessages.cpp).
+  void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
+  // Whether the type is one of those.
+  static bool IsGameMessageType(int32_t type);
+  void ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);

@@ -1,0 +1,91 @@
+// The client's handling of the server's messages that call one operation of
+// the game: requests that the owner of an object carries out and the
+// changes of a group's waypoints. The ids come from other peers: a request
+// naming an object that this machine does not know or does not own does
+// nothing, and received numbers that become positions or forces are used
+// only when finite.
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiWaypointMessages.hpp"
+#include "lib/Entities/entity.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+
+namespace {
+// The object when this machine owns it; null otherwise.
+template <class T>
+T *ClientGameLocalObject(T *object) {
+  return object && object->IsLocal() ? object : nullptr;
+}
+} // namespace
+
+bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
+  switch (type) {
+  case NMTAskForAddImpulse:
+  case NMTAskForMoveVector:
+  case NMTAskForMoveMatrix:
+  case NMTWaypointCreate:
+  case NMTWaypointUpdate:
+  case NMTWaypointDelete: return true;
+  default: return false;
+  }
+}
+
+// The message is of the type's data class (checked by the dispatch).
+void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
+  switch (type) {
+  case NMTAskForAddImpulse: {
+    AskForAddImpulseMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    if (Entity *entity = ClientGameLocalObject(ask.vehicle.GetLink()))
+      if (ask.force.IsFinite() && ask.torque.IsFinite()) entity->AddImpulse(ask.force, ask.torque);
+    return;
+  }
+  case NMTAskForMoveVector: {
+    AskForMoveVectorMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    if (Object *object = ClientGameLocalObject(ask.vehicle.GetLink()))
+      if (ask.pos.IsFinite()) object->Move(ask.pos);
+    return;
+  }
+  case NMTAskForMoveMatrix: {
+    AskForMoveMatrixMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    const Matrix4P transform(ask.orient, ask.pos);
+    if (Object *object = ClientGameLocalObject(ask.vehicle.GetLink()))
+      if (transform.IsFinite()) object->Move(transform);
+    return;
+  }
+  case NMTWaypointCreate:
+  case NMTWaypointUpdate:
+  case NMTWaypointDelete: {
+    WaypointChangeMessage change;
+    if (TransferFailed(change.TransferMsg(ctx))) return;
+    if (AIGroup *group = change.GetGroup()) ApplyWaypointChange(*group, type, change.GetIndex(), change.GetWaypoint());
+    return;
+  }
+  default: return;
+  }
+}
+
+// A received change is applied here only: it is not announced again.
+void NetworkClientEndpoint::ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint) {
+  AutoArray<WaypointInfo> &waypoints = group.Waypoints();
+  const int count = waypoints.Size();
+  if (index < 0 || index > count) return;
+  if (type == NMTWaypointDelete) {
+    if (index == count) return;
+    waypoints.Delete(index);
+    group.OnWaypointRemoved(index);
+    return;
+  }
+  if (type == NMTWaypointCreate) {
+    if (index == count)
+      waypoints.Add(waypoint);
+    else
+      waypoints.Insert(index, waypoint);
+  } else {
+    if (index == count) return;
+    waypoints[index] = waypoint;
+  }
+  group.RestartChangedWaypoint(index, true);
+}
