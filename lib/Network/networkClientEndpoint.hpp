@@ -266,6 +266,9 @@ public:
   virtual bool UseCachedMission(const RString &path, const MissionHeader &header) { return false; }
   // The recorded calls of the members above.
   const AutoArray<RString> &GetRecordedCalls() const { return _recordedCalls; }
+  // The object a received id names: the one the network manager knows by
+  // that id.
+  NetworkObject *GetObject(const NetworkId &id) const override;
 
 private:
   void InitMembers();

@@ -9,6 +9,7 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkManager.hpp"
 
 namespace {
 // The object when this machine owns it; null otherwise.
@@ -17,6 +18,10 @@ T *ClientGameLocalObject(T *object) {
   return object && object->IsLocal() ? object : nullptr;
 }
 } // namespace
+
+NetworkObject *NetworkClientEndpoint::GetObject(const NetworkId &id) const {
+  return NetworkManager::GetInstance().GetNetworkObject(id);
+}
 
 bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   switch (type) {

@@ -1,0 +1,229 @@
+// The client's handling of the messages that call one operation of the
+// game: owner requests on local, remote and unknown objects, and received
+// waypoint changes with the machine's index shift and restart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiWaypointMessages.hpp"
+#include "lib/Entities/entity.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Network/networkManager.hpp"
+#include "tests/lib/AI/waypointMachineFixture.hpp"
+#include "tests/lib/Network/clientMessagesFixture.hpp"
+
+namespace {
+
+using namespace clientmsgtest;
+using wpmachinetest::WpTestMachine;
+
+// A manager that knows the test's objects by their ids and records every
+// object it is asked to send.
+class ClientGameNetwork : public NetworkManager {
+public:
+  NetworkObject *GetNetworkObject(const NetworkId &id) const override {
+    for (NetworkObject *object : known)
+      if (object->GetNetworkId() == id) return object;
+    return nullptr;
+  }
+  void SendMsg(NetworkSimpleObject *) override { ++sent; }
+  std::vector<NetworkObject *> known;
+  int sent = 0;
+};
+
+class ClientGameMessagesTest : public ClientMessagesTest {
+protected:
+  void SetUp() override {
+    ClientMessagesTest::SetUp();
+    _previousNetwork = NetworkManager::SetInstance(&network);
+    _previousCreator = SetMissionFSMCreator(WpTestMachine::Make);
+    local = Made(NetworkId{2, 5}, true);
+    remote = Made(NetworkId{2, 6}, false);
+    unknown = new Entity(nullptr, nullptr, CreateObjectId{});
+    unknown->SetNetworkId(NetworkId{2, 99});
+  }
+  void TearDown() override {
+    SetMissionFSMCreator(_previousCreator);
+    NetworkManager::SetInstance(_previousNetwork);
+    ClientMessagesTest::TearDown();
+  }
+  Ref<Entity> Made(const NetworkId &id, bool isLocal) {
+    Ref<Entity> entity = new Entity(nullptr, nullptr, CreateObjectId{});
+    entity->SetNetworkId(id);
+    entity->SetLocal(isLocal);
+    network.known.push_back(entity.GetRef());
+    return entity;
+  }
+  // A group known by its id with waypoints at x = 0, 10, 20 and its
+  // machine at waypoint 2 in a plain step.
+  Ref<AIGroup> GroupOfThree() {
+    Ref<AIGroup> group = new AIGroup(true);
+    group->SetNetworkId(NetworkId{3, 17});
+    for (int i = 0; i < 3; ++i) {
+      AIWaypoint waypoint;
+      waypoint.position = Vector3P(10.0f * i, 0, 0);
+      group->Waypoints().Add(waypoint);
+    }
+    group->SetMission(Mission(Mission::Arcade));
+    FSM *fsm = group->GetCurrentMission();
+    EXPECT_NE(fsm, nullptr);
+    if (!fsm) return group;
+    fsm->VarRef(0) = 2;
+    AIGroupContext context = group->MissionContext();
+    fsm->SetState(5, &context);
+    Machine(*group).states.clear();
+    network.known.push_back(group.GetRef());
+    return group;
+  }
+  static WpTestMachine &Machine(AIGroup &group) { return *static_cast<WpTestMachine *>(group.GetCurrentMission()); }
+
+  ClientGameNetwork network;
+  Ref<Entity> local, remote, unknown;
+
+private:
+  NetworkManager *_previousNetwork = nullptr;
+  MissionFSMCreator _previousCreator = nullptr;
+};
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+// ---- owner requests ----
+
+TEST_F(ClientGameMessagesTest, AnImpulseIsAddedToALocalEntityOnlyWhenFinite) {
+  struct Case {
+    Entity *target;
+    Vector3P force, torque;
+    bool applied;
+  };
+  const Case cases[] = {
+      {local, Vector3P(1, 2, 3), Vector3P(0, 1, 0), true},
+      {remote, Vector3P(1, 2, 3), Vector3P(0, 1, 0), false},
+      {unknown, Vector3P(1, 2, 3), Vector3P(0, 1, 0), false},
+      {local, Vector3P(NaN, 2, 3), Vector3P(0, 1, 0), false},
+      {local, Vector3P(1, 2, 3), Vector3P(0, Inf, 0), false},
+  };
+  for (const Case &c : cases) {
+    for (Entity *entity : {local.GetRef(), remote.GetRef(), unknown.GetRef()}) entity->ApplyImpulses();
+    const size_t lines = clock.errors.size();
+    AskForAddImpulseMessage ask;
+    ask.vehicle = c.target;
+    ask.force = c.force;
+    ask.torque = c.torque;
+    Feed(NMTAskForAddImpulse, ask);
+    EXPECT_EQ(c.target->GetImpulseForce(), c.applied ? c.force : Vector3P(0, 0, 0));
+    EXPECT_EQ(c.target->GetImpulseTorque(), c.applied ? c.torque : Vector3P(0, 0, 0));
+    // No line for a remote or unknown object (the transfer itself reports
+    // a non-finite number).
+    if (c.force.IsFinite() && c.torque.IsFinite()) EXPECT_EQ(clock.errors.size(), lines);
+  }
+}
+
+TEST_F(ClientGameMessagesTest, AMoveRequestMovesAndTurnsOnlyALocalObjectToAFinitePlace) {
+  const Matrix3P turned(Vector3P(0, 0, -1), Vector3P(0, 1, 0), Vector3P(1, 0, 0));
+  AskForMoveMatrixMessage matrix;
+  matrix.vehicle = local.GetRef();
+  matrix.pos = Vector3P(5, 6, 7);
+  matrix.orient = turned;
+  Feed(NMTAskForMoveMatrix, matrix);
+  EXPECT_EQ(local->GetTransform().Position(), Vector3P(5, 6, 7));
+  EXPECT_EQ(local->GetTransform().Direction(), turned.Direction());
+
+  AskForMoveVectorMessage vector;
+  vector.vehicle = local.GetRef();
+  vector.pos = Vector3P(1, 1, 1);
+  Feed(NMTAskForMoveVector, vector);
+  EXPECT_EQ(local->GetTransform().Position(), Vector3P(1, 1, 1));
+  EXPECT_EQ(local->GetTransform().Direction(), turned.Direction());
+
+  // Non-finite places and remote or unknown objects leave them unchanged.
+  vector.pos = Vector3P(Inf, 0, 0);
+  Feed(NMTAskForMoveVector, vector);
+  matrix.pos = Vector3P(9, 9, 9);
+  matrix.orient = Matrix3P(Vector3P(NaN, 0, 0), Vector3P(0, 1, 0), Vector3P(0, 0, 1));
+  Feed(NMTAskForMoveMatrix, matrix);
+  EXPECT_EQ(local->GetTransform().Position(), Vector3P(1, 1, 1));
+  for (Entity *other : {remote.GetRef(), unknown.GetRef()}) {
+    vector.vehicle = other;
+    vector.pos = Vector3P(4, 4, 4);
+    Feed(NMTAskForMoveVector, vector);
+    EXPECT_EQ(other->GetTransform().Position(), Vector3P(0, 0, 0));
+  }
+}
+
+TEST_F(ClientGameMessagesTest, AnOwnerRequestOfAnotherDataClassMovesNothing) {
+  NetworkMessageDisconnect wrong;
+  client->HandleMessage(1, &wrong, NMTAskForAddImpulse);
+  EXPECT_TRUE(Reported("dynamic_cast<NetworkMessageAskForAddImpulse *>(ctx.GetNetworkMessage())"));
+  EXPECT_EQ(local->GetImpulseForce(), Vector3P(0, 0, 0));
+}
+
+// ---- waypoints ----
+
+TEST_F(ClientGameMessagesTest, WaypointChangesKeepToTheListAndMoveTheMachine) {
+  constexpr int Succeed = WaypointStateSucceed, Turn = WaypointStateTurn;
+  struct Case {
+    int32_t type;
+    int index;
+    int machineAt, machineState;
+    std::vector<float> xs;  // the waypoints' x after the change
+    int current;            // the machine's waypoint after the change
+    bool restarted;
+  };
+  const Case cases[] = {
+      // Created at the count: appended, and a finished machine goes on.
+      {NMTWaypointCreate, 3, 2, Succeed, {0, 10, 20, 99}, 2, true},
+      {NMTWaypointCreate, 3, 2, 5, {0, 10, 20, 99}, 2, false},
+      {NMTWaypointCreate, 1, 2, 5, {0, 99, 10, 20}, 2, false},
+      {NMTWaypointCreate, 5, 2, Succeed, {0, 10, 20}, 2, false},
+      {NMTWaypointCreate, -1, 2, Succeed, {0, 10, 20}, 2, false},
+      // Replaced: the machine restarts when it carries out that waypoint.
+      {NMTWaypointUpdate, 1, 1, 5, {0, 99, 20}, 1, true},
+      {NMTWaypointUpdate, 1, 2, 5, {0, 99, 20}, 2, false},
+      {NMTWaypointUpdate, 3, 2, Succeed, {0, 10, 20}, 2, false},
+      // Deleted: an index below the machine's lowers it, its own restarts.
+      {NMTWaypointDelete, 0, 2, 5, {10, 20}, 1, false},
+      {NMTWaypointDelete, 1, 1, 5, {0, 20}, 1, true},
+      {NMTWaypointDelete, 2, 0, 5, {0, 10}, 0, false},
+      {NMTWaypointDelete, 7, 2, 5, {0, 10, 20}, 2, false},
+      {NMTWaypointDelete, 3, 2, 5, {0, 10, 20}, 2, false},
+  };
+  for (const Case &c : cases) {
+    Ref<AIGroup> group = GroupOfThree();
+    FSM *fsm = group->GetCurrentMission();
+    ASSERT_NE(fsm, nullptr);
+    fsm->VarRef(0) = c.machineAt;
+    AIGroupContext context = group->MissionContext();
+    fsm->SetState(c.machineState, &context);
+    Machine(*group).states.clear();
+    AIWaypoint waypoint;
+    waypoint.position = Vector3P(99, 0, 0);
+    WaypointChangeMessage change(c.type, group, c.index, &waypoint);
+    Feed(c.type, change);
+    std::vector<float> xs;
+    for (const AIWaypoint &w : group->Waypoints()) xs.push_back(w.position[0]);
+    const char *what = NetworkMessageTypeName(c.type).Data();
+    EXPECT_EQ(xs, c.xs) << what << " " << c.index;
+    EXPECT_EQ(group->GetCurrentWaypoint(), c.current) << what << " " << c.index;
+    EXPECT_EQ(Machine(*group).states, c.restarted ? std::vector<int>{Turn} : std::vector<int>{})
+        << what << " " << c.index;
+    network.known.pop_back();
+  }
+  // A received change is not announced again.
+  EXPECT_EQ(network.sent, 0);
+}
+
+TEST_F(ClientGameMessagesTest, AChangeOfAnUnknownGroupChangesNothing) {
+  Ref<AIGroup> group = GroupOfThree();
+  network.known.pop_back();
+  AIWaypoint waypoint;
+  WaypointChangeMessage change(NMTWaypointDelete, group, 0, &waypoint);
+  Feed(NMTWaypointDelete, change);
+  EXPECT_EQ(group->Waypoints().Size(), 3);
+  EXPECT_EQ(group->GetCurrentWaypoint(), 2);
+}
+
+} // namespace
