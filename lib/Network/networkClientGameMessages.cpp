@@ -4,18 +4,30 @@
 // naming an object that this machine does not know or does not own does
 // nothing, and received numbers that become positions or forces are used
 // only when finite.
+#include <cmath>
+#include <initializer_list>
+
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
+#include "lib/Objects/damageResult.hpp"
+#include "lib/Vehicles/crewWeaponRequests.hpp"
 
 namespace {
 // The object when this machine owns it; null otherwise.
 template <class T>
 T *ClientGameLocalObject(T *object) {
   return object && object->IsLocal() ? object : nullptr;
+}
+
+bool ClientGameFinite(std::initializer_list<float> values) {
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  return true;
 }
 } // namespace
 
@@ -25,11 +37,15 @@ NetworkObject *NetworkClientEndpoint::GetObject(const NetworkId &id) const {
 
 bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   switch (type) {
+  case NMTAskForDamage:
+  case NMTAskForSetDamage:
   case NMTAskForAddImpulse:
   case NMTAskForMoveVector:
   case NMTAskForMoveMatrix:
   case NMTWaypointCreate:
   case NMTWaypointUpdate:
+  case NMTAskForAnimationPhase:
+  case NMTAskForApplyDoDamage:
   case NMTWaypointDelete: return true;
   default: return false;
   }
@@ -38,6 +54,25 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
 // The message is of the type's data class (checked by the dispatch).
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
   switch (type) {
+  case NMTAskForDamage: {
+    // The owner works out the hit and applies it, telling the others.
+    AskForDamageMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    Object *object = ClientGameLocalObject(ask.who.GetLink());
+    if (!object || !ask.modelPos.IsFinite() || !ask.originDir.IsFinite() || !ClientGameFinite({ask.val, ask.valRange}))
+      return;
+    DamageResult result;
+    object->DirectHit(result, ask.modelPos, ask.val, ask.valRange, ask.ammo, ask.originDir);
+    object->DoDamage(result, ask.owner.GetLink(), ask.ammo);
+    return;
+  }
+  case NMTAskForSetDamage: {
+    AskForSetDamageMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    if (Object *object = ClientGameLocalObject(ask.who.GetLink()))
+      if (std::isfinite(ask.dammage)) object->SetDamageWithEffects(ask.dammage);
+    return;
+  }
   case NMTAskForAddImpulse: {
     AskForAddImpulseMessage ask;
     if (TransferFailed(ask.TransferMsg(ctx))) return;
@@ -58,6 +93,29 @@ void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContex
     const Matrix4P transform(ask.orient, ask.pos);
     if (Object *object = ClientGameLocalObject(ask.vehicle.GetLink()))
       if (transform.IsFinite()) object->Move(transform);
+    return;
+  }
+  case NMTAskForAnimationPhase: {
+    AskForAnimationPhaseMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    if (Entity *entity = ClientGameLocalObject(ask.vehicle.GetLink()))
+      if (std::isfinite(ask.phase) && ask.animation.Data()) entity->SetAnimationPhase(ask.animation.Data(), ask.phase);
+    return;
+  }
+  case NMTAskForApplyDoDamage: {
+    // A result worked out by the machine that saw the hit: applied here
+    // without telling the others again.
+    AskForApplyDoDamageMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    Object *object = ClientGameLocalObject(ask.who.GetLink());
+    if (!object || !std::isfinite(ask.damage)) return;
+    DamageResult result;
+    result.total = ask.damage;
+    for (float hit : ask.hits) {
+      if (!std::isfinite(hit)) return;
+      result.hits.Add(hit);
+    }
+    object->ApplyDamageResult(result, ask.owner.GetLink(), ask.ammo);
     return;
   }
   case NMTWaypointCreate:

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
@@ -12,6 +13,8 @@
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
+#include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "tests/lib/AI/waypointMachineFixture.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 
@@ -152,6 +155,90 @@ TEST_F(ClientGameMessagesTest, AMoveRequestMovesAndTurnsOnlyALocalObjectToAFinit
     Feed(NMTAskForMoveVector, vector);
     EXPECT_EQ(other->GetTransform().Position(), Vector3P(0, 0, 0));
   }
+}
+
+TEST_F(ClientGameMessagesTest, DamageRequestsChangeOnlyALocalObjectWithFiniteValues) {
+  struct Case {
+    const char *what;
+    Entity *target;
+    float value;
+    float expected;
+  };
+  const Case cases[] = {
+      {"local", local, 0.5f, 0.5f}, {"remote", remote, 0.5f, 0},   {"unknown", unknown, 0.5f, 0},
+      {"NaN", local, NaN, 0},       {"infinite", local, Inf, 0},
+  };
+  for (const Case &c : cases) {
+    for (Entity *entity : {local.GetRef(), remote.GetRef(), unknown.GetRef()}) entity->SetDamageValue(0);
+    const size_t lines = clock.errors.size();
+    AskForSetDamageMessage set;
+    set.who = c.target;
+    set.dammage = c.value;
+    Feed(NMTAskForSetDamage, set);
+    EXPECT_FLOAT_EQ(c.target->GetTotalDamage(), c.expected) << "set " << c.what;
+    c.target->SetDamageValue(0);
+
+    AskForApplyDoDamageMessage apply;
+    apply.who = c.target;
+    apply.damage = c.value;
+    apply.ammo = "Shell";
+    Feed(NMTAskForApplyDoDamage, apply);
+    EXPECT_FLOAT_EQ(c.target->GetTotalDamage(), c.expected) << "apply " << c.what;
+    if (std::isfinite(c.value)) EXPECT_EQ(clock.errors.size(), lines) << c.what;
+  }
+  // A non-finite hit refuses the whole result.
+  AskForApplyDoDamageMessage apply;
+  apply.who = local.GetRef();
+  apply.damage = 0.25f;
+  apply.hits.Add(NaN);
+  Feed(NMTAskForApplyDoDamage, apply);
+  EXPECT_FLOAT_EQ(local->GetTotalDamage(), 0);
+}
+
+// An entity that records the hits it works out and the results it is
+// asked to apply.
+class ClientGameHitEntity : public Entity {
+public:
+  ClientGameHitEntity() : Entity(nullptr, nullptr, CreateObjectId{}) {}
+  void DirectHit(DamageResult &result, const Vector3P &position, float value, float radius, const RString &ammo,
+                 const Vector3P &direction) override {
+    hits.push_back({position[0], value, radius});
+    result.total += value;
+  }
+  void DoDamage(DamageResult &result, EntityAI *killer, const RString &ammo) override {
+    applied.push_back(result.total);
+    ammunition = ammo.Data() ? ammo.Data() : "";
+  }
+  std::vector<std::vector<float>> hits;
+  std::vector<float> applied;
+  std::string ammunition;
+};
+
+TEST_F(ClientGameMessagesTest, ADamageRequestIsWorkedOutAndAppliedOnceByTheOwner) {
+  Ref<ClientGameHitEntity> owned = new ClientGameHitEntity;
+  owned->SetNetworkId(NetworkId{2, 7});
+  network.known.push_back(owned.GetRef());
+  AskForDamageMessage ask;
+  ask.who = owned.GetRef();
+  ask.modelPos = Vector3P(1, 0, 0);
+  ask.val = 0.4f;
+  ask.valRange = 2;
+  ask.ammo = "Shell";
+  Feed(NMTAskForDamage, ask);
+  EXPECT_EQ(owned->hits, (std::vector<std::vector<float>>{{1, 0.4f, 2}}));
+  EXPECT_EQ(owned->applied, std::vector<float>{0.4f});
+  EXPECT_EQ(owned->ammunition, "Shell");
+  // Not owned here, or with a non-finite place or value: nothing.
+  owned->SetLocal(false);
+  Feed(NMTAskForDamage, ask);
+  owned->SetLocal(true);
+  ask.modelPos = Vector3P(NaN, 0, 0);
+  Feed(NMTAskForDamage, ask);
+  ask.modelPos = Vector3P(1, 0, 0);
+  ask.valRange = Inf;
+  Feed(NMTAskForDamage, ask);
+  EXPECT_EQ(owned->applied.size(), 1u);
+  network.known.pop_back();
 }
 
 TEST_F(ClientGameMessagesTest, AnOwnerRequestOfAnotherDataClassMovesNothing) {
