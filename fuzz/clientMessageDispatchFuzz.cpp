@@ -39,6 +39,8 @@ const int32_t ClientDispatchFuzzTypes[] = {
     // The types that call one operation of the game.
     NMTAskForDamage,     NMTAskForSetDamage, NMTAskForAddImpulse, NMTAskForMoveVector,  NMTAskForMoveMatrix,
     NMTAskForAnimationPhase, NMTAskForApplyDoDamage, NMTWaypointCreate, NMTWaypointUpdate, NMTWaypointDelete,
+    NMTAskForAmmo,       NMTUpdateWeapons,   NMTSetFlagOwner,     NMTSetFlagCarrier,    NMTAskForActivateMine,
+    NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex,     NMTAskForFireWeapon,
 };
 
 // A manager that knows a local and a remote entity and a group with three

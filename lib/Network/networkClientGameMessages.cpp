@@ -10,18 +10,29 @@
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiWaypointMessages.hpp"
 #include "lib/Entities/entity.hpp"
+#include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Objects/damageResult.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
 
 namespace {
 // The object when this machine owns it; null otherwise.
 template <class T>
 T *ClientGameLocalObject(T *object) {
   return object && object->IsLocal() ? object : nullptr;
+}
+
+// A row whose transfer is all there is to it: the message object takes
+// the members, and nothing else is called.
+template <class Message>
+void ClientGameTransferOnly(NetworkMessageContext &ctx) {
+  Message message;
+  (void)message.TransferMsg(ctx);
 }
 
 bool ClientGameFinite(std::initializer_list<float> values) {
@@ -37,6 +48,15 @@ NetworkObject *NetworkClientEndpoint::GetObject(const NetworkId &id) const {
 
 bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   switch (type) {
+  case NMTAskForAmmo:
+  case NMTUpdateWeapons:
+  case NMTSetFlagOwner:
+  case NMTSetFlagCarrier:
+  case NMTAskForActivateMine:
+  case NMTAskForInflameFire:
+  case NMTCancelTakeFlag:
+  case NMTSetRoleIndex:
+  case NMTAskForFireWeapon:
   case NMTAskForDamage:
   case NMTAskForSetDamage:
   case NMTAskForAddImpulse:
@@ -54,6 +74,15 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
 // The message is of the type's data class (checked by the dispatch).
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
   switch (type) {
+  case NMTAskForAmmo: ClientGameTransferOnly<AskForAmmoMessage>(ctx); return;
+  case NMTUpdateWeapons: ClientGameTransferOnly<UpdateWeaponsMessage>(ctx); return;
+  case NMTSetFlagOwner: ClientGameTransferOnly<SetFlagOwnerMessage>(ctx); return;
+  case NMTSetFlagCarrier: ClientGameTransferOnly<SetFlagCarrierMessage>(ctx); return;
+  case NMTAskForActivateMine: ClientGameTransferOnly<AskForActivateMineMessage>(ctx); return;
+  case NMTAskForInflameFire: ClientGameTransferOnly<AskForInflameFireMessage>(ctx); return;
+  case NMTCancelTakeFlag: ClientGameTransferOnly<CancelTakeFlagMessage>(ctx); return;
+  case NMTSetRoleIndex: ClientGameTransferOnly<SetRoleIndexMessage>(ctx); return;
+  case NMTAskForFireWeapon: ClientGameTransferOnly<AskForFireWeaponMessage>(ctx); return;
   case NMTAskForDamage: {
     // The owner works out the hit and applies it, telling the others.
     AskForDamageMessage ask;

@@ -248,6 +248,17 @@ TEST_F(ClientGameMessagesTest, AnOwnerRequestOfAnotherDataClassMovesNothing) {
   EXPECT_EQ(local->GetImpulseForce(), Vector3P(0, 0, 0));
 }
 
+TEST_F(ClientGameMessagesTest, TheRowsThatOnlyTransferAreHandledWithoutALine) {
+  for (int32_t type : {NMTAskForAmmo, NMTUpdateWeapons, NMTSetFlagOwner, NMTSetFlagCarrier, NMTAskForActivateMine,
+                       NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex, NMTAskForFireWeapon}) {
+    std::unique_ptr<NetworkMessage> message = client->CreateMessage(type);
+    ASSERT_NE(message, nullptr) << type;
+    const size_t lines = clock.errors.size();
+    client->HandleMessage(1, message.get(), type);
+    EXPECT_EQ(clock.errors.size(), lines) << Text(NetworkMessageTypeName(type));
+  }
+}
+
 // ---- waypoints ----
 
 TEST_F(ClientGameMessagesTest, WaypointChangesKeepToTheListAndMoveTheMachine) {
