@@ -40,7 +40,8 @@ const int32_t ClientDispatchFuzzTypes[] = {
     NMTAskForDamage,     NMTAskForSetDamage, NMTAskForAddImpulse, NMTAskForMoveVector,  NMTAskForMoveMatrix,
     NMTAskForAnimationPhase, NMTAskForApplyDoDamage, NMTWaypointCreate, NMTWaypointUpdate, NMTWaypointDelete,
     NMTAskForAmmo,       NMTUpdateWeapons,   NMTSetFlagOwner,     NMTSetFlagCarrier,    NMTAskForActivateMine,
-    NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex,     NMTAskForFireWeapon,
+    NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex,     NMTAskForFireWeapon,  NMTAttachObject,
+    NMTDetachObject,
 };
 
 // A manager that knows a local and a remote entity and a group with three

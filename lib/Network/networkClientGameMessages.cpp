@@ -66,7 +66,9 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   case NMTWaypointUpdate:
   case NMTAskForAnimationPhase:
   case NMTAskForApplyDoDamage:
-  case NMTWaypointDelete: return true;
+  case NMTWaypointDelete:
+  case NMTAttachObject:
+  case NMTDetachObject: return true;
   default: return false;
   }
 }
@@ -145,6 +147,21 @@ void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContex
       result.hits.Add(hit);
     }
     object->ApplyDamageResult(result, ask.owner.GetLink(), ask.ammo);
+    return;
+  }
+  case NMTAttachObject: {
+    // The attachment flags have no counterpart in the entity's attachment.
+    AttachObjectMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    Object *target = ask.attachTo.GetLink();
+    if (Entity *entity = dynamic_cast<Entity *>(ClientGameLocalObject(ask.obj.GetLink())))
+      if (target && ask.pos.IsFinite()) entity->AttachTo(target, ask.pos, ask.memIndex < 0 ? -1 : ask.memIndex);
+    return;
+  }
+  case NMTDetachObject: {
+    DetachObjectMessage ask;
+    if (TransferFailed(ask.TransferMsg(ctx))) return;
+    if (Entity *entity = dynamic_cast<Entity *>(ClientGameLocalObject(ask.obj.GetLink()))) entity->Detach();
     return;
   }
   case NMTWaypointCreate:

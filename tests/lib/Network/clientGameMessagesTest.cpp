@@ -248,6 +248,35 @@ TEST_F(ClientGameMessagesTest, AnOwnerRequestOfAnotherDataClassMovesNothing) {
   EXPECT_EQ(local->GetImpulseForce(), Vector3P(0, 0, 0));
 }
 
+TEST_F(ClientGameMessagesTest, OnlyALocalEntityIsAttachedAtAFiniteOffsetAndDetached) {
+  AttachObjectMessage attach;
+  attach.attachTo = remote.GetRef();
+  attach.memIndex = 1000000;
+  attach.pos = Vector3P(0, NaN, 0);
+  for (Entity *object : {local.GetRef(), remote.GetRef(), unknown.GetRef()}) {
+    attach.obj = object;
+    Feed(NMTAttachObject, attach);
+    EXPECT_FALSE(object->IsAttached());
+  }
+  attach.pos = Vector3P(0, 1, 0);
+  attach.obj = remote.GetRef();
+  attach.attachTo = local.GetRef();
+  Feed(NMTAttachObject, attach);
+  EXPECT_FALSE(remote->IsAttached());
+  attach.obj = local.GetRef();
+  attach.attachTo = remote.GetRef();
+  Feed(NMTAttachObject, attach);
+  EXPECT_EQ(local->GetAttachedTo(), remote.GetRef());
+
+  DetachObjectMessage detach;
+  detach.obj = remote.GetRef();
+  Feed(NMTDetachObject, detach);
+  EXPECT_EQ(local->GetAttachedTo(), remote.GetRef());
+  detach.obj = local.GetRef();
+  Feed(NMTDetachObject, detach);
+  EXPECT_FALSE(local->IsAttached());
+}
+
 TEST_F(ClientGameMessagesTest, TheRowsThatOnlyTransferAreHandledWithoutALine) {
   for (int32_t type : {NMTAskForAmmo, NMTUpdateWeapons, NMTSetFlagOwner, NMTSetFlagCarrier, NMTAskForActivateMine,
                        NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex, NMTAskForFireWeapon}) {
