@@ -32,7 +32,11 @@ public:
       if (object->GetNetworkId() == id) return object;
     return nullptr;
   }
+  // A client in the state in which waypoint changes would be announced.
+  NetworkClient *GetClient() const override { return const_cast<NetworkClient *>(&announcer); }
+  int32_t GetClientState() const override { return ClientStateMissionReceived; }
   void SendMsg(NetworkSimpleObject *) override { ++sent; }
+  NetworkClient announcer;
   std::vector<NetworkObject *> known;
   int sent = 0;
 };
@@ -339,8 +343,11 @@ TEST_F(ClientGameMessagesTest, WaypointChangesKeepToTheListAndMoveTheMachine) {
         << what << " " << c.index;
     network.known.pop_back();
   }
-  // A received change is not announced again.
+  // A received change is not announced again (a change made here is).
   EXPECT_EQ(network.sent, 0);
+  Ref<AIGroup> group = GroupOfThree();
+  NetworkManager::GetInstance().WaypointDelete(group, 0);
+  EXPECT_EQ(network.sent, 1);
 }
 
 TEST_F(ClientGameMessagesTest, AChangeOfAnUnknownGroupChangesNothing) {
