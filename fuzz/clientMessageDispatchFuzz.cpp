@@ -3,7 +3,10 @@
 // byte picks the type, the second the client state, the rest is the block
 // after the header, decoded with the type's format. Runs in folders of its
 // own; afterwards nothing outside the session's, the players' and the
-// missions cache folders was written or deleted.
+// missions cache folders was written or deleted, and the objects that the
+// owner requests and waypoint changes may name hold finite values, the
+// remote one is untouched and the waypoint list stays within one change.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,9 @@
 
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "fuzz/fuzzMessageEndpoint.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/Entities/entity.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
@@ -30,6 +36,46 @@ const int32_t ClientDispatchFuzzTypes[] = {
     NMTVotingMissionProgress, NMTServerTimeout, NMTAcceptedKey,   NMTAdditionalSignedFiles, NMTDataSignatureAsk,
     NMTConnectVoiceDirect, NMTDisconnect,    NMTDeleteCustomFiles, NMTPlayerRoleUpdate, NMTUpdateClientInfoDpid,
     NMTServerTime,       0,                  3,                   240,
+    // The types that call one operation of the game.
+    NMTAskForDamage,     NMTAskForSetDamage, NMTAskForAddImpulse, NMTAskForMoveVector,  NMTAskForMoveMatrix,
+    NMTAskForAnimationPhase, NMTAskForApplyDoDamage, NMTWaypointCreate, NMTWaypointUpdate, NMTWaypointDelete,
+    NMTAskForAmmo,       NMTUpdateWeapons,   NMTSetFlagOwner,     NMTSetFlagCarrier,    NMTAskForActivateMine,
+    NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex,     NMTAskForFireWeapon,  NMTAttachObject,
+    NMTDetachObject,
+};
+
+// A manager that knows a local and a remote entity and a group with three
+// waypoints by the ids {2, 1}, {2, 2} and {3, 1}: the objects the requests
+// and waypoint changes of the input may name.
+class ClientDispatchFuzzNetwork : public NetworkManager {
+public:
+  ClientDispatchFuzzNetwork() {
+    local->SetNetworkId(NetworkId{2, 1});
+    remote->SetNetworkId(NetworkId{2, 2});
+    remote->SetLocal(false);
+    group->SetNetworkId(NetworkId{3, 1});
+    for (int i = 0; i < 3; ++i) group->Waypoints().Add(AIWaypoint());
+  }
+  NetworkObject *GetNetworkObject(const NetworkId &id) const override {
+    for (NetworkObject *object : {static_cast<NetworkObject *>(local.GetRef()),
+                                  static_cast<NetworkObject *>(remote.GetRef()),
+                                  static_cast<NetworkObject *>(group.GetRef())})
+      if (object->GetNetworkId() == id) return object;
+    return nullptr;
+  }
+  // Whether the objects hold only what a sound change leaves: finite
+  // places and impulses, and the remote one untouched.
+  bool Sound() const {
+    if (!local->GetTransform().IsFinite() || !local->GetImpulseForce().IsFinite() ||
+        !local->GetImpulseTorque().IsFinite() || !std::isfinite(local->GetTotalDamage()))
+      return false;
+    return remote->GetTransform().Position() == Vector3P(0, 0, 0) && remote->GetTotalDamage() == 0 &&
+           remote->GetImpulseForce() == Vector3P(0, 0, 0) &&
+           group->Waypoints().Size() >= 2 && group->Waypoints().Size() <= 4;
+  }
+  Ref<Entity> local = new Entity(nullptr, nullptr, CreateObjectId{});
+  Ref<Entity> remote = new Entity(nullptr, nullptr, CreateObjectId{});
+  Ref<AIGroup> group = new AIGroup(true);
 };
 
 // The names of the files below the folder, with their folders.
@@ -60,6 +106,8 @@ void ClientDispatchFuzzRun(const uint8_t *data, size_t size) {
   SetNetworkTmpName("Tmp2302");
   {
     clienttest::SessionTransportPair pair;
+    ClientDispatchFuzzNetwork network;
+    NetworkManager *previous = NetworkManager::SetInstance(&network);
     NetworkClientEndpoint client(nullptr, 0);
     if (!pair.client) std::abort();
     clienttest::ReceiveServerFormats(client);
@@ -70,12 +118,13 @@ void ClientDispatchFuzzRun(const uint8_t *data, size_t size) {
     std::unique_ptr<NetworkMessage> message = decoder.CreateMessage(type);
     if (format && message) {
       NetworkMessageRaw raw(data + 2, int(size - 2));
-      if (!decoder.DecodeMessage(*message, raw, *format, type)) return;
-      client.HandleMessage(1, message.get(), type);
+      if (decoder.DecodeMessage(*message, raw, *format, type)) client.HandleMessage(1, message.get(), type);
     } else {
       NetworkMessageMessages none;
       client.HandleMessage(1, &none, type);
     }
+    NetworkManager::SetInstance(previous);
+    if (!network.Sound()) std::abort();
   }
   SetNetworkTmpName(RString());
   // Nothing left the allowed folders.

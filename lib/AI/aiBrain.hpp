@@ -1830,6 +1830,15 @@ public:
   // The index of the waypoint the group heads for (variable 0 of the top
   // mission's machine); -1 while the group has no mission to carry it.
   int GetCurrentWaypoint() const;
+  // The waypoint at the index changed or was inserted: the top mission's
+  // machine takes up "Turn" again when it carries out that waypoint or
+  // (with afterSucceed) when it has finished at "Succeed". True when it
+  // restarted; false as well without a mission.
+  bool RestartChangedWaypoint(int index, bool afterSucceed);
+  // The waypoint at the index was removed from the list: the machine's
+  // current index moves down by one when it lay above, and the machine
+  // restarts when it carried out the removed one.
+  void OnWaypointRemoved(int index);
   // Moves the top mission to the waypoint of the index and restarts it
   // there, after activating the old one (its statement and effects) when
   // asked. Nothing without a mission or for the current index; a negative

@@ -31,6 +31,27 @@ int AIGroup::GetCurrentWaypoint() const {
   return fsm ? fsm->GetVar(0) : -1;
 }
 
+bool AIGroup::RestartChangedWaypoint(int index, bool afterSucceed) {
+  FSM *fsm = GetCurrentMission();
+  if (!fsm) return false;
+  if (fsm->GetVar(0) != index && !(afterSucceed && fsm->GetState() == WaypointStateSucceed)) return false;
+  AIGroupContext context = MissionContext();
+  RestartWaypoint(*fsm, &context);
+  return true;
+}
+
+void AIGroup::OnWaypointRemoved(int index) {
+  FSM *fsm = GetCurrentMission();
+  if (!fsm) return;
+  const int current = fsm->GetVar(0);
+  if (index < current) {
+    fsm->VarRef(0) = current - 1;
+  } else if (index == current) {
+    AIGroupContext context = MissionContext();
+    RestartWaypoint(*fsm, &context);
+  }
+}
+
 void AIGroup::SetCurrentWaypoint(int index, bool activateOld) {
   FSM *fsm = GetCurrentMission();
   if (!fsm) return;

@@ -61,17 +61,6 @@ void WpAnnounce(AIGroup *group, int index) {
   NetworkManager::GetInstance().WaypointUpdate(group, index, group->Waypoints()[index]);
 }
 
-// Sets the group's waypoint machine to "Turn" when it carries out the
-// index, or (when asked) when it has finished at "Succeed".
-bool WpRestart(AIGroup *group, int index, bool afterSucceed) {
-  FSM *fsm = group->GetCurrentMission();
-  if (!fsm) return false;
-  if (fsm->GetVar(0) != index && !(afterSucceed && fsm->GetState() == WaypointStateSucceed)) return false;
-  AIGroupContext context = group->MissionContext();
-  RestartWaypoint(*fsm, &context);
-  return true;
-}
-
 // A writer's common steps: the waypoint, then the store, then the update.
 template <class Store>
 GameValue WpWrite(GameState *state, const GameValue &address, Store store) {
@@ -263,7 +252,7 @@ GameValue WaypointSetPosition(GameState *state, const GameValue &address, const 
   if (!WpReadPlacement(state, array[0], array[1], position, radius)) return GameValue();
   wp.waypoint->position = position;
   wp.waypoint->placement = radius;
-  if (WpRestart(wp.group, wp.index, false)) {
+  if (wp.group->RestartChangedWaypoint(wp.index, false)) {
     const AIBrain *camera = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
     if (camera && camera->GetGroup() == wp.group)
       if (auto *ui = dynamic_cast<InGameUI *>(GWorld->GetInGameUI())) ui->MarkWaypointsChanged();
@@ -280,7 +269,7 @@ GameValue WaypointSetType(GameState *state, const GameValue &address, const Game
   ResolvedWaypoint wp;
   if (!GetWaypoint(wp, state, address)) return GameValue();
   wp.waypoint->type = WpValueOf(WaypointTypeScriptNames, type);
-  WpRestart(wp.group, wp.index, true);
+  wp.group->RestartChangedWaypoint(wp.index, true);
   WpAnnounce(wp.group, wp.index);
   return GameValue();
 }
@@ -438,7 +427,7 @@ GameValue WaypointAdd(GameState *state, const GameValue &left, const GameValue &
   } else {
     group->Waypoints().Insert(index, waypoint);
   }
-  WpRestart(group, index, true);
+  group->RestartChangedWaypoint(index, true);
   NetworkManager::GetInstance().WaypointCreate(group, index, group->Waypoints()[index]);
   return WpArray({GameValueExt(group), GameValue(float(index))});
 }
@@ -453,17 +442,11 @@ GameValue WaypointDelete(GameState *state, const GameValue &address) {
   AIGroup *group = nullptr;
   int index = -1;
   if (!WpFindQuiet(address, group, index)) return GameValue();
-  FSM *fsm = group->GetCurrentMission();
-  if (!fsm) return GameValue();
+  // A group without a mission keeps its waypoints.
+  if (!group->GetCurrentMission()) return GameValue();
   group->Waypoints().Delete(index);
   NetworkManager::GetInstance().WaypointDelete(group, index);
-  const int current = fsm->GetVar(0);
-  if (index < current) {
-    fsm->VarRef(0) = current - 1;
-  } else if (index == current) {
-    AIGroupContext context = group->MissionContext();
-    RestartWaypoint(*fsm, &context);
-  }
+  group->OnWaypointRemoved(index);
   return GameValue();
 }
 

@@ -19,7 +19,9 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/sessionTransports.hpp"
 
+class AIGroup;
 class ClientInfoObject;
+struct WaypointInfo;
 class NetworkMessageContext;
 class QFBank;
 class VotingMissionProgressMessage;
@@ -264,12 +266,21 @@ public:
   virtual bool UseCachedMission(const RString &path, const MissionHeader &header) { return false; }
   // The recorded calls of the members above.
   const AutoArray<RString> &GetRecordedCalls() const { return _recordedCalls; }
+  // The object a received id names: the one the network manager knows by
+  // that id.
+  NetworkObject *GetObject(const NetworkId &id) const override;
 
 private:
   void InitMembers();
   // The handlers with logic of their own (networkClientMessages.cpp).
   bool HandleSessionMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   bool HandleFileMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  // The messages that call one operation of the game
+  // (networkClientGameMessages.cpp).
+  void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
+  // Whether the type is one of those.
+  static bool IsGameMessageType(int32_t type);
+  void ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);

@@ -217,8 +217,9 @@ void NetworkClientEndpoint::HandleMessage(int32_t from, NetworkMessage *message,
 
   if (ClientTypeUnhandled(type))
     LogReportLine("Client: Unhandled user message %s", NetworkMessageTypeName(type).Data());
-  else if (!HandleSessionMessage(message, type, ctx))
-    (void)HandleFileMessage(message, type, ctx);
+  else if (!HandleSessionMessage(message, type, ctx) && !HandleFileMessage(message, type, ctx) &&
+           IsGameMessageType(type) && ClientHasDataClass(message, type))
+    HandleGameMessage(type, ctx);
 
   if (checked && validBefore && _clientState == NCSBriefingRead && !CheckAICentres()) {
     NetworkLog("Client: error in structure after message %s", NetworkMessageTypeName(type).Data());

@@ -26,33 +26,16 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
+#include "tests/lib/AI/waypointMachineFixture.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Landscape/roadFixtures.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
 
 namespace waypointcommandstest {
 
-using gamevaluetest::NumbersOf;
+using wpmachinetest::WpTestMachine;
 
-// The waypoint machine of the tests: it records every state it is set to.
-class WpTestMachine : public FSMCoded {
-public:
-  static constexpr int StateCount = WaypointStateSucceed + 1;
-  static const StateInfo *States() {
-    static StateInfo states[StateCount];
-    for (int i = 0; i < StateCount; ++i) states[i] = {"Step", nullptr, nullptr};
-    states[WaypointStateTurn].name = "Turn";
-    states[WaypointStateSucceed].name = "Succeed";
-    return states;
-  }
-  WpTestMachine() : FSMCoded(States(), StateCount, nullptr, 0) {}
-  void SetState(int state, void *context) override {
-    states.push_back(state);
-    FSMCoded::SetState(state, context);
-  }
-  static std::unique_ptr<FSM> Make(Mission &) { return std::make_unique<WpTestMachine>(); }
-  std::vector<int> states;
-};
+using gamevaluetest::NumbersOf;
 
 // A waypoint message as sent: its type, the group of its object, and the
 // index and the waypoint's description and script as encoded in its data
