@@ -9,6 +9,7 @@
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/squadCheck.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
