@@ -225,7 +225,7 @@ protected:
     EXPECT_EQ(config->ParseText(text.data(), text.size(), "Client"), LSOK);
     return config;
   }
-  // The server's configuration text with one piece replaced.
+  // The server's configuration text with one run of it swapped for another.
   static std::string Changed(const std::string &from, const std::string &to) {
     std::string text = ServerConfigText;
     const size_t at = text.find(from);
