@@ -559,8 +559,13 @@ RString PlayerIdentity::GetName() const {
 }
 
 const AutoArray<MPMissionInfo> *NetworkManager::GetMissionList() {
-  if (!_client) FailedAssertion(NetworkManagerSourceFile, NetworkManagerMissionListLine, "_client");
-  return nullptr;
+  if (!_client) {
+    FailedAssertion(NetworkManagerSourceFile, NetworkManagerMissionListLine, "_client");
+    return nullptr;
+  }
+  // The list the server last sent the client (network command 12).
+  const auto *endpoint = dynamic_cast<const NetworkClientEndpoint *>(_client.get());
+  return endpoint ? &endpoint->GetServerMissions() : nullptr;
 }
 
 int32_t NetworkManager::GetClientState() const {

@@ -311,6 +311,26 @@ TEST_F(ClientMessagesTest, NetworkCommandAnswers) {
   EXPECT_FALSE(client->IsGameMasterSelectMission());
 }
 
+// The manager serves the mission choice and voting displays the list the
+// server last sent its client.
+TEST_F(ClientMessagesTest, TheManagerServesTheClientsMissionList) {
+  std::vector<uint8_t> list;
+  for (const char *value : {"only", "world", "coop", "", "Shown"})
+    list.insert(list.end(), value, value + std::strlen(value) + 1);
+  for (int32_t value : {1, 8, 0}) {
+    const std::vector<uint8_t> bytes = Int32Bytes(value);
+    list.insert(list.end(), bytes.begin(), bytes.end());
+  }
+  list.push_back(0);
+  Command(12, list);
+  const NetworkClientEndpoint *endpoint = client.get();
+  NetworkManager manager;
+  manager.SetClient(std::move(client));
+  ASSERT_EQ(manager.GetMissionList(), &endpoint->GetServerMissions());
+  ASSERT_EQ(manager.GetMissionList()->Size(), 1);
+  EXPECT_EQ(Text((*manager.GetMissionList())[0].name), "only");
+}
+
 TEST_F(ClientMessagesTest, ShortCommandContentsEndTheHandling) {
   Command(13, Int32Bytes(5000));
   const int32_t start = client->GetGameStartTime();
