@@ -2,15 +2,23 @@
 // What the tests of the displays that build a debriefing share: a session
 // whose roles and mission header the test sets, resource control classes,
 // mission events and the texts of a document's section.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Es/Platform/files.hpp"
 #include "lib/AI/aiStats.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Ui/missionResourcesFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace debriefingtest {
 
@@ -81,5 +89,54 @@ inline std::vector<std::string> SectionLines(const CHTML &html, const char *sect
     if (field != "|") lines.push_back(field);
   return lines;
 }
+
+// A mission "m01" in a session of the test's own game folder, a world, the
+// player on side 1, and the intel, clock, file name and statistics each
+// test may change, put back afterwards.
+class DebriefingSceneTest : public uitest::SessionDisplayTest {
+protected:
+  void SetUp() override {
+    SessionDisplayTest::SetUp();
+    previousFolder = Platform::CurrentFolder();
+    ASSERT_TRUE(Platform::CreateFolders(dir / "game/missions/m01.Intro"));
+    ASSERT_TRUE(Platform::SetCurrentFolder(dir / "game"));
+    SetMissionSession(&session);
+    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
+    previousWorld = GWorld;
+    GWorld = &world;
+    previousSide = GPlayerSide;
+    GPlayerSide = 1;
+    previousIntel = GMissionTemplate().intel;
+    previousClock = Glob().clock;
+    previousFile = Glob().header.filenameReal;
+    GStats = AIStats();
+  }
+  void TearDown() override {
+    GStats = AIStats();
+    VehicleTypes().Clear();
+    GMissionTemplate().intel = previousIntel;
+    Glob().clock = previousClock;
+    Glob().header.filenameReal = previousFile;
+    GPlayerSide = previousSide;
+    GWorld = previousWorld;
+    SetMission(RString(), RString(), RString(), RString(), RString(), false);
+    SetMissionSession(nullptr);
+    (void)Platform::SetCurrentFolder(previousFolder);
+    SessionDisplayTest::TearDown();
+  }
+
+  testsupport::TempDir dir;
+  missionrestest::GameMissionSession session;
+  RoleNetwork network;
+  World world;
+
+private:
+  std::string previousFolder;
+  World *previousWorld = nullptr;
+  int32_t previousSide = 0;
+  ArcadeIntel previousIntel;
+  Clock previousClock;
+  RString previousFile;
+};
 
 } // namespace debriefingtest

@@ -69,41 +69,18 @@ const char *const BriefingFile = "<a name=\"Debriefing:End3\"></a>\nThird end\n"
                                  "<a name=\"obj_east_2\"></a>\nEast\n"
                                  "<a name=\"OBJ_HIDDEN_4\"></a>\nFourth\n";
 
-class DebriefingTest : public uitest::SessionDisplayTest {
+class DebriefingTest : public DebriefingSceneTest {
 protected:
   void SetUp() override {
-    SessionDisplayTest::SetUp();
-    previousFolder = Platform::CurrentFolder();
-    ASSERT_TRUE(Platform::CreateFolders(dir / "game/missions/m01.Intro"));
-    ASSERT_TRUE(Platform::SetCurrentFolder(dir / "game"));
-    SetMissionSession(&session);
-    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousSide = GPlayerSide;
-    GPlayerSide = 1;
-    previousIntel = GMissionTemplate().intel;
-    previousClock = Glob().clock;
-    previousFile = Glob().header.filenameReal;
-    GStats = AIStats();
+    DebriefingSceneTest::SetUp();
     Strings(DebriefingStrings);
     Use(true);
     WriteBriefing(BriefingFile);
   }
   void TearDown() override {
     display = nullptr;
-    GStats = AIStats();
-    VehicleTypes().Clear();
-    GMissionTemplate().intel = previousIntel;
-    Glob().clock = previousClock;
-    Glob().header.filenameReal = previousFile;
-    GPlayerSide = previousSide;
-    GWorld = previousWorld;
     SetCurrentCampaign(RString());
-    SetMission(RString(), RString(), RString(), RString(), RString(), false);
-    SetMissionSession(nullptr);
-    (void)Platform::SetCurrentFolder(previousFolder);
-    SessionDisplayTest::TearDown();
+    DebriefingSceneTest::TearDown();
   }
   void Use(bool withPanel, const std::string &extra = "") {
     VehicleTypes().Clear();
@@ -142,17 +119,7 @@ protected:
     return types;
   }
 
-  testsupport::TempDir dir;
-  missionrestest::GameMissionSession session;
-  RoleNetwork network;
-  World world;
   Ref<DisplayDebriefing> display;
-  std::string previousFolder;
-  World *previousWorld = nullptr;
-  int32_t previousSide = 0;
-  ArcadeIntel previousIntel;
-  Clock previousClock;
-  RString previousFile;
 };
 
 // ---- construction and roles ----

@@ -65,24 +65,11 @@ const char *const FailBriefing = "<a name=\"Debriefing:Loser\"></a>\nLost\n"
 // year), noon, and the start's half second.
 constexpr double March1Noon = 60 / 365.0 + 12 / 8760.0 + 0.5 / (365.0 * 86400.0);
 
-class MissionFailTest : public uitest::SessionDisplayTest {
+class MissionFailTest : public debriefingtest::DebriefingSceneTest {
 protected:
   void SetUp() override {
-    SessionDisplayTest::SetUp();
-    previousFolder = Platform::CurrentFolder();
-    ASSERT_TRUE(Platform::CreateFolders(dir / "game/missions/m01.Intro"));
-    ASSERT_TRUE(Platform::SetCurrentFolder(dir / "game"));
-    SetMissionSession(&session);
-    SetMission("Intro", "m01", "missions\\", RString(), RString(), false);
-    previousWorld = GWorld;
-    GWorld = &world;
-    previousSide = GPlayerSide;
-    GPlayerSide = 1;
-    previousIntel = GMissionTemplate().intel;
-    previousClock = Glob().clock;
-    previousFile = Glob().header.filenameReal;
+    DebriefingSceneTest::SetUp();
     previousQuoteLast = IDS_QUOTE_LAST;
-    GStats = AIStats();
     Strings(FailStrings);
     Use();
     (void)dir.Write("game/missions/m01.Intro/briefing.html", FailBriefing);
@@ -91,20 +78,10 @@ protected:
   }
   void TearDown() override {
     display = nullptr;
-    GStats = AIStats();
     types.clear();
-    VehicleTypes().Clear();
     IDS_QUOTE_LAST = previousQuoteLast;
-    GMissionTemplate().intel = previousIntel;
-    Glob().clock = previousClock;
-    Glob().header.filenameReal = previousFile;
-    GPlayerSide = previousSide;
-    GWorld = previousWorld;
     session.SetCampaign(false, RString(), false);
-    SetMission(RString(), RString(), RString(), RString(), RString(), false);
-    SetMissionSession(nullptr);
-    (void)Platform::SetCurrentFolder(previousFolder);
-    SessionDisplayTest::TearDown();
+    DebriefingSceneTest::TearDown();
   }
   void Use(const std::string &extra = "") {
     types.clear();
@@ -135,20 +112,10 @@ protected:
     GlobalGameState().VarSet(name, GameValue(value), false, false, world.GetMissionNamespace());
   }
 
-  testsupport::TempDir dir;
-  missionrestest::GameMissionSession session;
-  debriefingtest::RoleNetwork network;
-  World world;
   Ref<DisplayMissionFail> display;
   std::vector<Ref<EntityType>> types;
   Ref<Person> person;
   Ref<AIUnit> unit;
-  std::string previousFolder;
-  World *previousWorld = nullptr;
-  int32_t previousSide = 0;
-  ArcadeIntel previousIntel;
-  Clock previousClock;
-  RString previousFile;
   int32_t previousQuoteLast = -1;
 };
 
