@@ -3,12 +3,15 @@
 // below a folder that holds nothing else). Each segment takes its path from
 // six fixed names or a fuzzed text, and its numbers and data from the
 // input: mostly numbers a sender makes for a small file, sometimes any.
-// Every open for writing must lie below the working folder (no ".."), the
-// folder above it must hold the working folder alone, and the bytes of the
-// incomplete files must stay under the endpoint's (lowered) bound.
+// The "$" and "#" paths resolve into the local settings folder, which the
+// target puts below the working folder too. Every open for writing must lie
+// below the working folder (no ".."), the folder above it must hold the
+// working folder alone, and the bytes of the incomplete files must stay
+// under the endpoint's (lowered) bound.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string work = outer / "work";
   if (!Platform::CreateFolder(work)) __builtin_trap();
   FileSegmentsFuzzFolder() = work;
+  const char *dataHome = std::getenv("XDG_DATA_HOME");
+  const bool hadDataHome = dataHome != nullptr;
+  const std::string previousData = dataHome ? dataHome : "";
+  ::setenv("XDG_DATA_HOME", (work + "/data").c_str(), 1);
   Platform::FileOperations checked = Platform::CurrentFileOperations();
   checked.openWrite = FileSegmentsFuzzOpen;
   const Platform::FileOperations previous = Platform::SetFileOperations(checked);
@@ -98,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzWithQuietFrame(0, [&] { FileSegmentsFuzzRun(data, size); });
   }
   Platform::SetFileOperations(previous);
+  if (hadDataHome)
+    ::setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
   std::vector<Platform::FolderEntry> entries;
   if (!Platform::ListFolder(outer.Path().string(), "*", entries)) __builtin_trap();
   if (entries.size() != 1 || entries[0].name != "work") __builtin_trap();
