@@ -161,6 +161,32 @@ bool CanSaveGameOutsideCampaign() {
   return IsCampaign() || !CampaignConfig().FindEntry("Campaign");
 }
 
+namespace {
+
+// The slots whose save exists, the oldest save first (equal times by slot,
+// saves whose time cannot be read last).
+AutoArray<int> SaveSlotsOldestFirst(const SaveTimeRequests &saves) {
+  AutoArray<RString> paths;
+  AutoArray<int> slots;
+  const RString folder = GetSaveDirectory();
+  for (int slot = 0; slot < SaveKindCount; ++slot) {
+    paths.Add(saves[slot] ? saves[slot]->GetFileName() : folder + GetSaveFileName(slot));
+    if (SaveRequestFound(saves[slot])) slots.Add(slot);
+  }
+  std::sort(slots.Data(), slots.Data() + slots.Size(),
+            [&paths](int a, int b) { return CompareFilesByTime(a, b, paths) < 0; });
+  return slots;
+}
+
+// The value of the list's selected row; -1 without a list or a selection.
+int32_t PauseSelectedValue(const ControlsContainer &display, int32_t idc) {
+  const CListBoxContainer *list = PauseList(display, idc);
+  if (!list || list->GetCurSel() < 0 || list->GetCurSel() >= list->GetSize()) return -1;
+  return list->GetValue(list->GetCurSel());
+}
+
+} // namespace
+
 // ---- the shared pause menu ----
 
 PauseMenuDisplay::PauseMenuDisplay() { ++GOpenInteractiveDisplays; }
@@ -212,10 +238,23 @@ void DisplayCutsceneInterrupt::OnButtonClicked(int32_t idc) {
   if (!OpenSharedChild(idc)) ExitOnce(idc);
 }
 
-DisplaySelectUserSave::DisplaySelectUserSave(const SaveTimeRequests &saves) : _saves(saves) {
+DisplaySelectUserSave::DisplaySelectUserSave(const SaveTimeRequests &saves) {
+  SetEnableSimulation(false);
+  SetEnableFlag3(false);
   LoadDisplayResource(Resource);
   SetIDD(IDD);
+  CListBoxContainer *list = PauseList(*this, ListIDC);
+  if (!list) return;
+  const AutoArray<int> slots = SaveSlotsOldestFirst(saves);
+  for (int slot : slots) list->SetValue(list->AddString(PauseSaveRowText("STR_DISP_INT_LOAD_FORMAT", saves[slot])), slot);
+  list->SetCurSel(0, false);
 }
+
+void DisplaySelectUserSave::OnLBDblClick(int32_t idc, int32_t) {
+  if (idc == ListIDC) OnButtonClicked(1);
+}
+
+int32_t DisplaySelectUserSave::GetSelectedSlot() const { return PauseSelectedValue(*this, ListIDC); }
 
 // ---- the revert list ----
 
@@ -225,15 +264,7 @@ DisplayInterruptRevert::DisplayInterruptRevert(const SaveTimeRequests &saves) {
   StopWorldBehind();
   CListBoxContainer *list = PauseList(*this, ListIDC);
   if (!list) return;
-  AutoArray<RString> paths;
-  AutoArray<int> slots;
-  const RString folder = GetSaveDirectory();
-  for (int slot = 0; slot < SaveKindCount; ++slot) {
-    paths.Add(saves[slot] ? saves[slot]->GetFileName() : folder + GetSaveFileName(slot));
-    if (SaveRequestFound(saves[slot])) slots.Add(slot);
-  }
-  std::sort(slots.Data(), slots.Data() + slots.Size(),
-            [&paths](int a, int b) { return CompareFilesByTime(a, b, paths) < 0; });
+  const AutoArray<int> slots = SaveSlotsOldestFirst(saves);
   for (int i = slots.Size() - 1; i >= 0; --i) {
     const int slot = slots[i];
     const char *format = slot == PauseAutosaveSlot ? "STR_DISP_INT_RETRY_FORMAT" : "STR_DISP_INT_LOAD_FORMAT";
@@ -245,11 +276,7 @@ DisplayInterruptRevert::DisplayInterruptRevert(const SaveTimeRequests &saves) {
   list->SetCurSel(0, false);
 }
 
-int32_t DisplayInterruptRevert::GetSelectedSave() const {
-  const CListBoxContainer *list = PauseList(*this, ListIDC);
-  if (!list || list->GetCurSel() < 0 || list->GetCurSel() >= list->GetSize()) return -1;
-  return list->GetValue(list->GetCurSel());
-}
+int32_t DisplayInterruptRevert::GetSelectedSave() const { return PauseSelectedValue(*this, ListIDC); }
 
 void DisplayInterruptRevert::OnButtonClicked(int32_t idc) {
   if (idc != 1) {

@@ -92,21 +92,17 @@ public:
   int32_t GetSelectedSave() const;
 };
 
-// The choice of the user save to write over ("RscDisplaySelectSave"), in
-// the least form: it keeps the saves it was given and answers the slot
-// chosen, -1 for none.
+// The choice of the user save to write over ("RscDisplaySelectSave"): list
+// 101 holds the existing saves, oldest first, each row's value its slot.
 class DisplaySelectUserSave : public Display {
 public:
   static constexpr int32_t IDD = 154;
   static constexpr const char *Resource = "RscDisplaySelectSave";
+  static constexpr int32_t ListIDC = 101;
   explicit DisplaySelectUserSave(const SaveTimeRequests &saves);
-  const SaveTimeRequests &GetSaves() const { return _saves; }
-  int32_t GetSelectedSlot() const { return _slot; }
-  void SetSelectedSlot(int32_t slot) { _slot = slot; }
-
-private:
-  SaveTimeRequests _saves;
-  int32_t _slot = -1;
+  void OnLBDblClick(int32_t idc, int32_t index) override;
+  // The slot of the selected row; -1 without a list or a selection.
+  int32_t GetSelectedSlot() const;
 };
 
 // The mission's pause menu ("RscDisplayInterrupt"; in multiplayer

@@ -48,7 +48,7 @@ inline std::string PauseConfig(bool withMultiplayerMenu) {
   std::string text = std::string(cutscenetest::CutsceneConfig) + uitest::SessionMsgBoxClass +
                      uitest::SessionDisplayClass("RscDisplayInterrupt", 49, PauseMenuControls()) +
                      uitest::SessionDisplayClass("RscDisplayInterruptRevert", 144, uitest::SessionListClass("L", 101)) +
-                     uitest::SessionDisplayClass("RscDisplaySelectSave", 154, "") +
+                     uitest::SessionDisplayClass("RscDisplaySelectSave", 154, uitest::SessionListClass("L", 101)) +
                      uitest::SessionDisplayClass("RscDisplayOptions", 3, "") +
                      uitest::SessionDisplayClass("RscDisplayEditProfile", 75, "") +
                      uitest::SessionDisplayClass("RscDisplayEditProfileInGame", 75, "") +

@@ -40,6 +40,19 @@ namespace pausemenutest {
 
 using cutscenetest::Str;
 
+CListBoxContainer *UserSaveList(const ControlsContainer &display) {
+  return dynamic_cast<CListBoxContainer *>(GetListBoxContainer(display.GetCtrl(101)));
+}
+
+// Selects the row of the slot in the user-save choice.
+void SelectSlot(DisplaySelectUserSave &select, int32_t slot) {
+  CListBoxContainer *list = UserSaveList(select);
+  ASSERT_NE(list, nullptr);
+  for (int row = 0; row < list->GetSize(); ++row)
+    if (list->GetValue(row) == slot) list->SetCurSel(row, false);
+  ASSERT_EQ(select.GetSelectedSlot(), slot);
+}
+
 TEST_F(PauseMenuTest, TheMenuIsBuiltForTheGameModeAndTheSaves) {
   struct Case {
     const char *what;
@@ -148,8 +161,7 @@ TEST_F(PauseMenuTest, TheSaveButtonTakesTheFirstFreeUserSlotOrAsksWhichToOverwri
     auto *select = dynamic_cast<DisplaySelectUserSave *>(Child());
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->GetIDD(), 154);
-    EXPECT_TRUE(select->GetSaves()[7].NotNull());
-    select->SetSelectedSlot(5);
+    SelectSlot(*select, 5);
     CloseChild(1);
     EXPECT_EQ(menu->GetSaveSlot(), 5);
     const Box box = BoxOf(*menu);
@@ -166,11 +178,12 @@ TEST_F(PauseMenuTest, NoSlotChosenInTheSelectionAsksNothing) {
   WriteSaves({1, 3, 4, 5, 6, 7});
   Menu();
   menu->OnButtonClicked(103);
+  UserSaveList(*Child())->SetCurSel(-1, false);
   CloseChild(1);
   EXPECT_EQ(menu->GetMsgBox(), nullptr);
   EXPECT_EQ(menu->GetSaveSlot(), -1);
   menu->OnButtonClicked(103);
-  static_cast<DisplaySelectUserSave *>(Child())->SetSelectedSlot(5);
+  SelectSlot(*static_cast<DisplaySelectUserSave *>(Child()), 5);
   CloseChild(2);
   EXPECT_EQ(menu->GetMsgBox(), nullptr) << "a cancelled selection";
 }
@@ -490,6 +503,63 @@ TEST_F(PauseMenuTest, TheEditorAndCutsceneMenusShareTheButtonsAndEndWithAnyOther
     pause->OnButtonClicked(1);
     EXPECT_EQ(pause->GetExitCode(), 4);
   }
+}
+
+} // namespace pausemenutest
+
+namespace pausemenutest {
+
+TEST_F(PauseMenuTest, TheUserSaveChoiceListsTheSavesOldestFirst) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, int>> slotsAndSeconds;
+    bool unreadableSeven;
+    std::vector<int32_t> rows;
+  } cases[] = {
+      {"written slot 1, slot 3, slot 0", {{1, 1}, {3, 2}, {0, 3}}, false, {1, 3, 0}},
+      {"equal times by slot", {{5, 4}, {3, 4}, {1, 9}}, false, {3, 5, 1}},
+      {"an unknown time last", {{4, 2}, {1, 3}}, true, {4, 1, 7}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveSaves();
+    WriteTimedSaves(c.slotsAndSeconds);
+    server.unreadable = c.unreadableSeven ? Str(GetSaveDirectory() + GetSaveFileName(7)) : "";
+    server.standIn = SavePath(c.slotsAndSeconds[0].first);
+    Ref<DisplaySelectUserSave> select = new DisplaySelectUserSave(Requests());
+    EXPECT_EQ(select->GetIDD(), 154);
+    EXPECT_FALSE(select->GetEnableSimulation());
+    EXPECT_FALSE(select->GetEnableFlag3());
+    const CListBoxContainer *list = UserSaveList(*select);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetSize(), int(c.rows.size()));
+    for (int row = 0; row < list->GetSize(); ++row) {
+      EXPECT_EQ(list->GetValue(row), c.rows[row]) << row;
+      EXPECT_EQ(Str(list->GetText(row)).rfind("Load ", 0), 0u) << Str(list->GetText(row));
+    }
+    EXPECT_EQ(select->GetSelectedSlot(), c.rows[0]);
+  }
+  // The row's date fields are those of the save's local time.
+  Platform::CalendarTime local{};
+  ASSERT_TRUE(Platform::FileTimeToLocalCalendar(BaseTime + 2 * Second, local));
+  server.unreadable = "";
+  RemoveSaves();
+  WriteTimedSaves({{3, 2}});
+  Ref<DisplaySelectUserSave> select = new DisplaySelectUserSave(Requests());
+  EXPECT_EQ(Str(UserSaveList(*select)->GetText(0)),
+            "Load " + std::to_string(local.month) + "/" + std::to_string(local.day) + "/" +
+                std::to_string(local.year) + " " + std::to_string(local.hour) + ":" + std::to_string(local.minute));
+}
+
+TEST_F(PauseMenuTest, TheUserSaveChoiceWithoutSavesIsEmptyAndADoubleClickActsAsOK) {
+  RemoveSaves();
+  Ref<DisplaySelectUserSave> empty = new DisplaySelectUserSave(Requests());
+  EXPECT_EQ(UserSaveList(*empty)->GetSize(), 0);
+  EXPECT_EQ(empty->GetSelectedSlot(), -1);
+  WriteSaves({1, 3});
+  Ref<DisplaySelectUserSave> select = new DisplaySelectUserSave(Requests());
+  select->OnLBDblClick(101, 1);
+  EXPECT_EQ(select->GetExitCode(), 1);
 }
 
 } // namespace pausemenutest
