@@ -70,20 +70,6 @@ DisplayProfileController::DisplayProfileController(Display *, bool enableSimulat
   SetEnableSimulation(enableSimulation);
 }
 
-DisplayProfileAudio::DisplayProfileAudio(Display *, bool enableSimulation, float volumeCD, float volumeSpeech,
-                                         float volumeFX)
-    : _volumeCD(volumeCD), _volumeSpeech(volumeSpeech), _volumeFX(volumeFX) {
-  SetIDD(IDD);
-  SetEnableSimulation(enableSimulation);
-}
-
-DisplayProfileVideo::DisplayProfileVideo(Display *, bool enableSimulation, float brightness, float gamma,
-                                         bool showTitles, bool showRadio)
-    : _brightness(brightness), _gamma(gamma), _showTitles(showTitles), _showRadio(showRadio) {
-  SetIDD(IDD);
-  SetEnableSimulation(enableSimulation);
-}
-
 // ---- the editor ----
 
 DisplayEditProfile::DisplayEditProfile(Display *, const RString &name, bool inGame)

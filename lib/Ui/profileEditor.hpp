@@ -14,6 +14,9 @@
 #include "lib/Ui/profileIdentity.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
+class CListBoxContainer;
+class CSliderContainer;
+
 // The Y-axis choice for one vehicle kind.
 struct VehicleAxisY {
   RString name;
@@ -42,33 +45,65 @@ private:
   ControllerSettings _settings;
 };
 
+// The profile's volumes ("RscDisplayProfileAudio"): sliders 103, 106 and
+// 109 for music, speech and effects. The sound system follows each move at
+// once; Cancel puts the opening volumes back, and closing ends the volume
+// changes. Without a sound system nothing is called and the sliders show
+// the opening values.
 class DisplayProfileAudio : public Display {
 public:
   static constexpr int32_t IDD = 80;
+  static constexpr int32_t IDCMusic = 103, IDCSpeech = 106, IDCEffects = 109, IDCDefault = 110;
   DisplayProfileAudio(Display *parent, bool enableSimulation, float volumeCD, float volumeSpeech, float volumeFX);
-  float GetVolumeCD() const { return _volumeCD; }
-  float GetVolumeSpeech() const { return _volumeSpeech; }
-  float GetVolumeFX() const { return _volumeFX; }
-  void SetVolumes(float cd, float speech, float fx) { _volumeCD = cd, _volumeSpeech = speech, _volumeFX = fx; }
+
+  void OnDestroy() override;
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnButtonClicked(int32_t idc) override;
+  void OnSliderPosChanged(IControl *control, float position) override;
+
+  // The slider's position, or the opening value without the slider.
+  float GetVolumeCD() const;
+  float GetVolumeSpeech() const;
+  float GetVolumeFX() const;
 
 private:
+  // The sliders from the sound system's current volumes.
+  void ShowVolumes();
+
+  CSliderContainer *_musicSlider = nullptr, *_speechSlider = nullptr, *_fxSlider = nullptr;
   float _volumeCD, _volumeSpeech, _volumeFX;
 };
 
+// The profile's picture settings ("RscDisplayProfileVideo"): brightness
+// slider 101, gamma slider 104 (on -1 / gamma, so -2 .. -0.5 is gamma
+// 0.5 .. 2), the subtitles and radio lists 107 and 108 (row 1 on). The
+// engine and the game follow each change at once; Cancel puts the opening
+// values back.
 class DisplayProfileVideo : public Display {
 public:
   static constexpr int32_t IDD = 81;
+  static constexpr int32_t IDCBrightness = 101, IDCGamma = 104, IDCTitles = 107, IDCRadio = 108, IDCDefault = 109;
   DisplayProfileVideo(Display *parent, bool enableSimulation, float brightness, float gamma, bool showTitles,
                       bool showRadio);
-  float GetBrightness() const { return _brightness; }
-  float GetGamma() const { return _gamma; }
-  bool GetShowTitles() const { return _showTitles; }
-  bool GetShowRadio() const { return _showRadio; }
-  void SetValues(float brightness, float gamma, bool showTitles, bool showRadio) {
-    _brightness = brightness, _gamma = gamma, _showTitles = showTitles, _showRadio = showRadio;
-  }
+
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnButtonClicked(int32_t idc) override;
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  void OnSliderPosChanged(IControl *control, float position) override;
+
+  // The controls' values, or the opening values without them; a list
+  // without a selection answers true.
+  float GetBrightness() const;
+  float GetGamma() const;
+  bool GetShowTitles() const;
+  bool GetShowRadio() const;
 
 private:
+  // Sets the sliders and selects the lists' rows (firing their events).
+  void ShowValues(float brightness, float gamma, bool showTitles, bool showRadio);
+
+  CSliderContainer *_brightnessSlider = nullptr, *_gammaSlider = nullptr;
+  CListBoxContainer *_titlesList = nullptr, *_radioList = nullptr;
   float _brightness, _gamma;
   bool _showTitles, _showRadio;
 };

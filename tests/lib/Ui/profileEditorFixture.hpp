@@ -4,7 +4,7 @@
 // that it sorts first), glasses of scopes 2, 1 and 2, the voice types
 // "Male01" and "Male02", the preview word "hello" with the voices' folders,
 // the masks "Normal" and "Robot" and the schemes "Std" (the default) and
-// "Alt"; the displays' resources with every control and the head; a
+// "Alt"; the displays' resources with every control (and the head); a
 // recording sound system with a sound scene, a network manager that
 // records the voice masks, and an application clock the test moves. The
 // player "alpha", the engine and the reported lines are the difficulty
@@ -46,6 +46,17 @@ inline std::string HeadObject(int idc) {
   return "class objects { class Head { type = 80; idc = " + std::to_string(idc) + "; faceType = \"Man\"; }; };";
 }
 
+// The audio screen's three sliders and its default button, the video
+// screen's two sliders and two lists.
+inline std::string ProfileSettingsClasses() {
+  auto display = [](const char *name, int idd, const std::string &controls) {
+    return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
+           " }; };\n";
+  };
+  return display("RscDisplayProfileAudio", 80, Ctrl(103, 3) + Ctrl(106, 3) + Ctrl(109, 3) + Ctrl(110, 1)) +
+         display("RscDisplayProfileVideo", 81, Ctrl(101, 3) + Ctrl(104, 3) + Ctrl(107, 5) + Ctrl(108, 5));
+}
+
 inline std::string ProfileConfig() {
   auto display = [](const char *name, int idd, const std::string &controls, int head) {
     return std::string("class ") + name + " { idd = " + std::to_string(idd) + "; class controls { " + controls +
@@ -56,7 +67,8 @@ inline std::string ProfileConfig() {
   return std::string(cutscenetest::CutsceneConfig) + IdentityClasses +
          display("RscDisplayEditProfile", 75, editor, 108) + display("RscDisplayEditProfileInGame", 75, editor, 108) +
          display("RscDisplayProfileFace", 77, Ctrl(101, 5) + Ctrl(102, 5), 103) +
-         display("RscDisplayProfileVoice", 78, voice, 107) + display("RscDisplayVoiceMask", 78, voice, 107);
+         display("RscDisplayProfileVoice", 78, voice, 107) + display("RscDisplayVoiceMask", 78, voice, 107) +
+         ProfileSettingsClasses();
 }
 
 // Records the voice masks handed to the network; answers the voice output

@@ -334,14 +334,17 @@ TEST_F(EditProfileTest, AcceptedSubScreensAreTakenSavedAndHandedOn) {
 
   // Audio and video: the values taken and saved.
   display.OnButtonClicked(105);
-  dynamic_cast<DisplayProfileAudio *>(display.GetChild())->SetVolumes(1, 2, 3);
+  for (auto [idc, volume] : {std::pair{103, 1.0f}, {106, 2.0f}, {109, 3.0f}})
+    Slider(*display.GetChild(), idc)->SetThumbPos(volume);
   display.OnChildDestroyed(80, 1);
   EXPECT_FLOAT_EQ(display.GetVolumeCD(), 1);
   EXPECT_FLOAT_EQ(display.GetVolumeSpeech(), 2);
   EXPECT_FLOAT_EQ(display.GetVolumeFX(), 3);
   EXPECT_EQ(EntryText(*Saved(), "volumeFX"), "3");
   display.OnButtonClicked(106);
-  dynamic_cast<DisplayProfileVideo *>(display.GetChild())->SetValues(0.7f, 1.5f, false, true);
+  Slider(*display.GetChild(), 101)->SetThumbPos(0.7f);
+  Slider(*display.GetChild(), 104)->SetThumbPos(-1 / 1.5f);
+  List(*display.GetChild(), 107)->SetCurSel(0, true);
   display.OnChildDestroyed(81, 1);
   EXPECT_FLOAT_EQ(display.GetBrightness(), 0.7f);
   EXPECT_FLOAT_EQ(display.GetGamma(), 1.5f);
@@ -356,7 +359,8 @@ TEST_F(EditProfileTest, SubScreensClosedWithCancelChangeAndSaveNothing) {
     display.OnButtonClicked(idc);
     ControlsContainer *child = display.GetChild();
     ASSERT_NE(child, nullptr);
-    if (auto *audio = dynamic_cast<DisplayProfileAudio *>(child)) audio->SetVolumes(0, 0, 0);
+    if (dynamic_cast<DisplayProfileAudio *>(child))
+      for (int slider : {103, 106, 109}) Slider(*child, slider)->SetThumbPos(0);
     if (auto *controller = dynamic_cast<DisplayProfileController *>(child)) controller->GetSettings().scheme = "Alt";
     display.OnChildDestroyed(child->GetIDD(), 2);
     EXPECT_EQ(display.GetChild(), nullptr);
