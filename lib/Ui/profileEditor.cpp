@@ -61,15 +61,6 @@ ControllerSettings DefaultControllerSettings() {
   return settings;
 }
 
-// ---- the sub-screens as the editor reads them ----
-
-DisplayProfileController::DisplayProfileController(Display *, bool enableSimulation,
-                                                   const ControllerSettings &settings)
-    : _settings(settings) {
-  SetIDD(IDD);
-  SetEnableSimulation(enableSimulation);
-}
-
 // ---- the editor ----
 
 DisplayEditProfile::DisplayEditProfile(Display *, const RString &name, bool inGame)

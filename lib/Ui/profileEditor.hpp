@@ -16,6 +16,7 @@
 
 class CListBoxContainer;
 class CSliderContainer;
+class ITextContainer;
 
 // The Y-axis choice for one vehicle kind.
 struct VehicleAxisY {
@@ -35,14 +36,49 @@ struct ControllerSettings {
 // "Default"), no Y-axis overrides, sensitivity 1, vibrations on.
 ControllerSettings DefaultControllerSettings();
 
+// The controller choices ("ControllerSchemes", "ControllerTypes"; idd
+// 79): scheme stepping (223, 224), the vehicle kind (list 101), the
+// controller type (list 102), the Y axis (225), force feedback (226) and
+// sensitivity (list 105), with the button labels 200-222 showing what each
+// controller button does under the choice. It edits its own copy of the
+// settings; the opener reads them back.
 class DisplayProfileController : public Display {
 public:
   static constexpr int32_t IDD = 79;
+  static constexpr int32_t IDCKinds = 101, IDCTypes = 102, IDCScheme = 104, IDCSensitivity = 105, IDCNext = 223,
+                           IDCPrevious = 224, IDCAxisY = 225, IDCVibrations = 226;
   DisplayProfileController(Display *parent, bool enableSimulation, const ControllerSettings &settings);
   ControllerSettings &GetSettings() { return _settings; }
+  const RString &GetControllerType() const { return _controllerType; }
+
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnButtonClicked(int32_t idc) override;
+  void OnLBSelChanged(IControl *control, int32_t row) override;
 
 private:
+  struct NamedClass {
+    RString name, text;
+  };
+  void LoadLists();
+  void ReloadLayout();
+  void FillTypeList();
+  void FillKindList(const RString &kind);
+  RString SelectedKind() const;
+  void LoadAxisY();
+  void StoreAxisY();
+  void ShowSchemeName();
+  void UpdateButtons();
+  void UpdateKeyHelp();
+  void StepScheme(int step);
+
+  CListBoxContainer *_kindList = nullptr, *_typeList = nullptr, *_sensitivityList = nullptr;
+  ITextContainer *_schemeText = nullptr;
+  AutoArray<NamedClass> _schemes, _types;
   ControllerSettings _settings;
+  bool _axisYCurrent = false;
+  RString _controllerType;
+  int32_t _typeListState = 0;
 };
 
 // The profile's volumes ("RscDisplayProfileAudio"): sliders 103, 106 and
