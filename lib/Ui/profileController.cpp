@@ -52,7 +52,7 @@ CListBoxContainer *ControllerList(IControl *control) {
 RString ControlKindOf(const Object *vehicle) {
   const EntityType *type = vehicle ? vehicle->GetType() : nullptr;
   const RString sim = type ? type->GetSimName() : RString();
-  for (const char *ground : {"car", "tank", "motorcycle", "ship"})
+  for (const char *ground : {"car", "tank", "zsu", "motorcycle", "ship"})
     if (ControllerSameName(sim, RString(ground))) return RString("Ground");
   for (const char *air : {"airplane", "helicopter"})
     if (ControllerSameName(sim, RString(air))) return RString("Aircraft");
