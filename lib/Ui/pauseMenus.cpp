@@ -246,7 +246,8 @@ DisplaySelectUserSave::DisplaySelectUserSave(const SaveTimeRequests &saves) {
   CListBoxContainer *list = PauseList(*this, ListIDC);
   if (!list) return;
   const AutoArray<int> slots = SaveSlotsOldestFirst(saves);
-  for (int slot : slots) list->SetValue(list->AddString(PauseSaveRowText("STR_DISP_INT_LOAD_FORMAT", saves[slot])), slot);
+  for (int slot : slots)
+    list->SetValue(list->AddString(PauseSaveRowText("STR_DISP_INT_LOAD_FORMAT", saves[slot])), slot);
   list->SetCurSel(0, false);
 }
 

@@ -190,13 +190,15 @@ void DisplayProfileController::LoadLists() {
   ParamEntryPtr types = Pars().FindEntry("ControllerTypes");
   if (!types || !types->IsClass()) return;
   for (int i = 0; i < types->GetEntryCount(); ++i)
-    if (ParamEntryPtr entry = types->GetEntry(i)) _types.Add({RString(entry->GetName().Data()), ControllerText(entry, "hint")});
+    if (ParamEntryPtr entry = types->GetEntry(i))
+      _types.Add({RString(entry->GetName().Data()), ControllerText(entry, "hint")});
 }
 
 void DisplayProfileController::ReloadLayout() {
   IControl *focused = GetFocused();
   const int32_t focusIdc = focused ? focused->GetIDC() : -1;
-  const RString resource = ControllerText(ControllerClass(Pars().FindEntry("ControllerTypes"), _controllerType), "resource");
+  const RString resource =
+      ControllerText(ControllerClass(Pars().FindEntry("ControllerTypes"), _controllerType), "resource");
   _kindList = _typeList = _sensitivityList = nullptr;
   _schemeText = nullptr;
   while (ControlCount() > 0) RemoveControl(GetControl(ControlCount() - 1));
@@ -310,7 +312,8 @@ void DisplayProfileController::UpdateKeyHelp() {
   const RString kind = SelectedKind();
   if (kind.IsEmpty()) return;
   ParamEntryPtr scheme = ControllerClass(Pars().FindEntry("ControllerSchemes"), _settings.scheme);
-  ParamEntryPtr kindType = ControllerClass(ControllerClass(ControllerClass(scheme, RString("Vehicles")), kind), _controllerType);
+  ParamEntryPtr kindType =
+      ControllerClass(ControllerClass(ControllerClass(scheme, RString("Vehicles")), kind), _controllerType);
   AutoArray<ControllerBinding> bindings(32);
   if (ParamEntryPtr general = ControllerClass(scheme, _controllerType))
     AddControllerActions(bindings, general->FindEntry("Actions"), false);
@@ -371,7 +374,8 @@ void DisplayProfileController::OnLBSelChanged(IControl *control, int32_t row) {
   // the layout when it differs from the current one.
   case IDCTypes: return;
   case IDCSensitivity:
-    if (row >= 0 && _sensitivityList && row < _sensitivityList->GetSize()) _settings.sensitivity = _sensitivityList->GetValue(row);
+    if (row >= 0 && _sensitivityList && row < _sensitivityList->GetSize())
+      _settings.sensitivity = _sensitivityList->GetValue(row);
     return;
   default: return;
   }
@@ -379,7 +383,8 @@ void DisplayProfileController::OnLBSelChanged(IControl *control, int32_t row) {
 
 void DisplayProfileController::OnSimulate(EntityAI *vehicle) {
   const int selected = _typeList ? _typeList->GetCurSel() : -1;
-  if (selected >= 0 && selected < _typeList->GetSize() && !ControllerSameName(_typeList->GetData(selected), _controllerType)) {
+  if (selected >= 0 && selected < _typeList->GetSize() &&
+      !ControllerSameName(_typeList->GetData(selected), _controllerType)) {
     const RString kind = SelectedKind();
     _controllerType = _typeList->GetData(selected);
     ReloadLayout();
