@@ -28,6 +28,7 @@
 #include "lib/Network/integrityMessages.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkServer.hpp"
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
