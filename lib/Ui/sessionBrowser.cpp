@@ -6,6 +6,7 @@
 
 #include "El/Evaluator/coreUnicode.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/mbcs.hpp"
 #include "lib/Network/networkManagerInterface.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 
@@ -86,6 +87,16 @@ int CompareSessions(const SessionInfo &a, const SessionInfo &b, int32_t column, 
   }
   result = result < 0 ? -1 : (result > 0 ? 1 : 0);
   return ascending ? result : -result;
+}
+
+RString SessionLanguageNames::NameOf(int32_t language) {
+  if (!(language & 0x10000)) return RString();
+  const int32_t code = language & 0xFFFF;
+  if (IsKnownLanguageId(code)) return LanguageNameFromId(code);
+  for (int i = 0; i < _reported.Size(); ++i)
+    if (_reported[i] == code) return RString("English");
+  _reported.Add(code);
+  return LanguageNameFromId(code);
 }
 
 CSessionsContainer::CSessionsContainer() {

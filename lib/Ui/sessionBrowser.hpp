@@ -41,6 +41,18 @@ float SessionRowAlpha(float alpha, int32_t lastTime, uint32_t now);
 // ASCII case, the others as numbers.
 int CompareSessions(const SessionInfo &a, const SessionInfo &b, int32_t column, bool ascending);
 
+// The language names of the hosts' language fields for one browser: bit
+// 16 set makes the low 16 bits a language code, else the text is empty.
+// An unknown code gives "English" and is reported once per browser, not on
+// every refill of the panel (a host could otherwise flood the log).
+class SessionLanguageNames {
+public:
+  RString NameOf(int32_t language);
+
+private:
+  AutoArray<int32_t> _reported;
+};
+
 // The icon a row shows.
 enum class SessionRowIcon : int32_t { None, Password, Version };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "El/Math/color.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace {
@@ -210,6 +211,23 @@ TEST(SessionBrowserTexts, RowsFadeByAgeThroughAWrappedTickCount) {
     }
   }
   EXPECT_EQ(SessionRowAlpha(0.8f, -1, 999999999u), 0.8f);
+}
+
+TEST(SessionBrowserTexts, UnknownLanguageCodesAreReportedOncePerBrowser) {
+  banktest::Lines lines;
+  SessionLanguageNames names;
+  EXPECT_STREQ(names.NameOf(0x10000 | 9).Data(), "English");
+  EXPECT_TRUE(names.NameOf(9).IsEmpty()); // bit 16 clear: unknown
+  for (int frame = 0; frame < 100; ++frame) {
+    EXPECT_STREQ(names.NameOf(0x10000 | 0x7777).Data(), "English");
+    EXPECT_STREQ(names.NameOf(0x10000 | 0x7778).Data(), "English");
+  }
+  EXPECT_EQ(lines.lines, (std::vector<std::string>{"report: Unsupported language: 30583",
+                                                   "report: Unsupported language: 30584"}));
+  // Another browser reports again.
+  SessionLanguageNames next;
+  next.NameOf(0x10000 | 0x7777);
+  EXPECT_EQ(lines.lines.size(), 3u);
 }
 
 } // namespace
