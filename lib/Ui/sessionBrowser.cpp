@@ -17,6 +17,30 @@ SessionPingClass ClassifySessionPing(int32_t ping) {
   return SessionPingClass::Bad;
 }
 
+RString SessionPingText(int32_t ping) {
+  if (ClassifySessionPing(ping) == SessionPingClass::Unknown) return RString("?");
+  return RString(std::to_string(ping).c_str());
+}
+
+RString SessionPlayersText(const SessionInfo &session) {
+  std::string text = std::to_string(session._numPlayers);
+  if (session._maxPlayers != 0) text += "/" + std::to_string(session._maxPlayers);
+  return RString(text.c_str());
+}
+
+RString SessionPlatformText(const SessionInfo &session) {
+  const char *platform = session._platform.Data() ? session._platform.Data() : "";
+  std::string text;
+  if (stricmp(platform, "L") == 0)
+    text = "Linux";
+  else if (stricmp(platform, "W") == 0)
+    text = "Windows";
+  else if (stricmp(platform, "X") == 0)
+    text = "Xbox";
+  if (session._dedicated) text += " DS";
+  return RString(text.c_str());
+}
+
 const char *SessionGameStateName(int32_t gameState) {
   switch (gameState) {
   case 1: return "STR_SESSION_CREATE";

@@ -16,6 +16,15 @@ class INetworkManager;
 enum class SessionPingClass : int32_t { Unknown, Good, Poor, Bad };
 SessionPingClass ClassifySessionPing(int32_t ping);
 
+// The ping as the list and the panel show it: "?" when unknown, else the
+// milliseconds.
+RString SessionPingText(int32_t ping);
+// The players: "now/most" when a maximum is known, else "now".
+RString SessionPlayersText(const SessionInfo &session);
+// The host's platform ("Linux", "Windows" or "Xbox" for "L", "W", "X" in
+// any ASCII case, else empty), " DS" appended for a dedicated host.
+RString SessionPlatformText(const SessionInfo &session);
+
 // The localized string id of a host's server state; null for a state
 // without a name.
 const char *SessionGameStateName(int32_t gameState);

@@ -195,6 +195,28 @@ TEST(SessionBrowserTexts, PingClassesAndStateNames) {
   EXPECT_EQ(SessionGameStateName(10), nullptr);
 }
 
+TEST(SessionBrowserTexts, PingPlayersAndPlatformTexts) {
+  EXPECT_STREQ(SessionPingText(12).Data(), "12");
+  EXPECT_STREQ(SessionPingText(-1).Data(), "?");
+  EXPECT_STREQ(SessionPingText(2147483647).Data(), "?");
+  SessionInfo session;
+  session._numPlayers = 5, session._maxPlayers = 10;
+  EXPECT_STREQ(SessionPlayersText(session).Data(), "5/10");
+  session._numPlayers = 3, session._maxPlayers = 0;
+  EXPECT_STREQ(SessionPlayersText(session).Data(), "3");
+  struct Case {
+    const char *platform;
+    bool dedicated;
+    const char *text;
+  };
+  const Case cases[] = {{"w", false, "Windows"}, {"L", true, "Linux DS"}, {"x", false, "Xbox"},
+                        {"Q", true, " DS"},      {"", false, ""},         {"LW", false, ""}};
+  for (const Case &c : cases) {
+    session._platform = RString(c.platform), session._dedicated = c.dedicated;
+    EXPECT_STREQ(SessionPlatformText(session).Data(), c.text) << c.platform;
+  }
+}
+
 TEST(SessionBrowserTexts, RowsFadeByAgeThroughAWrappedTickCount) {
   struct Case {
     uint32_t age;
