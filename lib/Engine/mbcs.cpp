@@ -60,6 +60,13 @@ RString LanguageNameFromId(int32_t id) {
   return RString("English");
 }
 
+bool IsKnownLanguageId(int32_t id) {
+  for (const LanguageRow &row : Languages) {
+    if (row.id == id) return true;
+  }
+  return false;
+}
+
 int32_t GetLanguageId() { return GLanguageId; }
 void SetLanguageByName(const char *name) { GLanguageId = LanguageIdFromName(name); }
 

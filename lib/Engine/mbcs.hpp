@@ -15,6 +15,8 @@ constexpr int32_t LanguageIdKorean = 18;
 int32_t LanguageIdFromName(const char *name);
 // The name of a language identifier; an unknown one logs and gives "English".
 RString LanguageNameFromId(int32_t id);
+// Whether the identifier is one of the languages of the table.
+bool IsKnownLanguageId(int32_t id);
 int32_t GetLanguageId();
 void SetLanguageByName(const char *name);
 

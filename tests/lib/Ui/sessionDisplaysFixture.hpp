@@ -4,7 +4,8 @@
 // folder (so the profile is that player's file), and the global string
 // table holding the given rows ("KEY,text" lines). Everything comes back
 // at the end, in nested order. LobbyNetwork is a network manager that
-// serves a session's players, missions, votes and states.
+// serves a session's players, missions, votes and states, and the sessions
+// a search found.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/sessionEnum.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
@@ -75,6 +77,10 @@ public:
     return session ? &missions : NetworkManager::GetMissionList();
   }
   const NetworkSimpleObject *GetVotingProgress() const override { return session && hasVotes ? &votes : nullptr; }
+  // The search's answer: the found sessions appended in their order.
+  void UpdateSessions(AutoArray<SessionInfo> &answer) override {
+    for (int i = 0; i < found.Size(); ++i) answer.Add(found[i]);
+  }
 
   void AddPlayer(int32_t player, const char *name, int32_t clientState) {
     PlayerIdentity identity;
@@ -98,6 +104,7 @@ public:
   VotingMissionProgressMessage votes;
   AutoArray<PlayerIdentity> identities;
   AutoArray<MPMissionInfo> missions;
+  AutoArray<SessionInfo> found;
   int missionListQuestions = 0;
   mutable NetworkClient client;
 
