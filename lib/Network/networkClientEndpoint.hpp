@@ -227,9 +227,13 @@ public:
   virtual void UpdateVoiceTargets() {}
   virtual void ProcessRespawnQueue() {}
   virtual void ClearRespawnQueue() {}
-  virtual void PrepareAndSendUpdates() {}
+  // The frame's sends: PrepareNextUpdate.
+  virtual void PrepareAndSendUpdates() { PrepareNextUpdate(); }
   virtual void UpdateVoiceChannels() {}
-  virtual void CheckPendingUpdates() {}
+  // Gives up every update queued more than 5000 ms ago and not completed
+  // ("Client: Network message %x (update info %x) is pending"): the record
+  // goes back to idle.
+  virtual void CheckPendingUpdates();
   virtual void ReleaseVoiceChannels() {}
   // The voice diagnostics collector's full reset.
   virtual void ResetVoiceTopologyDiagnostics();
@@ -260,6 +264,31 @@ public:
   bool CheckLocalObjectMessages() const;
   // The records whose object is gone.
   int CountLostLocalObjects() const;
+
+  // ---- update scheduling (networkClientUpdates.cpp) ----
+  // One update class of one local object that drifted from what the
+  // server last received.
+  struct UpdateCandidate {
+    NetworkLocalObjectInfo *record = nullptr;
+    int32_t cls = 0;
+    float error = 0;
+    bool done = false;
+  };
+  // The frame's sends within the budget: the guaranteed queue in bundles of
+  // at most 512 bytes; in "BRIEFING READ" the lost local objects deleted,
+  // urgent damage updates guaranteed and the ranked candidates in bundles
+  // of at most 256 bytes. Every flushed update stores the transport's id
+  // into its record (a refused send leaves the record idle).
+  void PrepareNextUpdate();
+  // 26 messages and 1024 bytes a frame; no limit when the manager is also
+  // the server.
+  void GetSendLimits(int32_t &messages, int32_t &bytes) const;
+  // The classes whose error against the last sent message is above 0.01
+  // (never sent: the largest float), largest first.
+  void CollectUpdateCandidates(AutoArray<UpdateCandidate> &list);
+  // Updates the next candidate not done from the index on (flags 0); true
+  // when one answered a size.
+  bool PrepareNextCandidate(AutoArray<UpdateCandidate> &list, int &index);
   // Prepares the mission's game; true on success.
   virtual bool PrepareGame() { return true; }
 
@@ -314,6 +343,10 @@ private:
   void InitMembers();
   // Steps 6 to 11 of an update: the message of the type created, filled,
   // handed over and booked into the update info of the record.
+  // Sends the entries first to last - 1 of the queue (one alone or a
+  // bundle) and stores the answered id into each update's record; the
+  // entries' total size.
+  int FlushQueue(AutoArray<NetworkQueuedMessage> &queue, int first, int last, int32_t flags);
   int32_t CreateUpdateMessage(NetworkLocalObjectInfo &record, NetworkObject &object, int32_t cls, int32_t type,
                               int32_t flags);
   // The handlers with logic of their own (networkClientMessages.cpp).
