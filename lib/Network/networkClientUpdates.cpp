@@ -186,11 +186,12 @@ void NetworkClientEndpoint::GetSendLimits(int32_t &messages, int32_t &bytes) con
 }
 
 int NetworkClientEndpoint::FlushQueue(AutoArray<NetworkQueuedMessage> &queue, int first, int last, int32_t flags) {
-  const int32_t sent = EncodeMessages(1, queue, first, last, flags);
+  // The estimates are counted before the encoder writes the real sizes.
   int total = 0;
+  for (int i = first; i < last; ++i) total += ClientQueuedSize(queue[i]);
+  const int32_t sent = EncodeMessages(1, queue, first, last, flags);
   for (int i = first; i < last; ++i) {
     const NetworkQueuedMessage &entry = queue[i];
-    total += ClientQueuedSize(entry);
     if (entry.localClass < 0) continue;
     NetworkLocalObjectInfo *record = FindObjectInfo(entry.localObject);
     if (!record) continue;
@@ -301,10 +302,16 @@ void NetworkClientEndpoint::PrepareNextUpdate() {
   NetworkManager *parent = GetParent();
   const bool alsoServer = parent && parent->HasServer();
   int next = 0;
-  bool taken = false;
+  bool taken = false, closing = false;
   for (;;) {
     if (_messageQueueNonGuaranteed.Size() == 0 || !taken) {
-      if (m >= maxMessages || b >= maxBytes) break;
+      // With the budget used, messages queued earlier in the frame
+      // still leave (their records would otherwise wait at id 0), but no
+      // further candidate is prepared.
+      if (m >= maxMessages || b >= maxBytes) {
+        if (_messageQueueNonGuaranteed.Size() == 0) break;
+        closing = true;
+      }
       if (_messageQueueNonGuaranteed.Size() == 0) {
         if (!PrepareNextCandidate(candidates, next)) break;
         taken = true;
@@ -327,7 +334,7 @@ void NetworkClientEndpoint::PrepareNextUpdate() {
       int total = 0;
       end = 0;
       for (;;) {
-        if (end == _messageQueueNonGuaranteed.Size() && !PrepareNextCandidate(candidates, next)) break;
+        if (end == _messageQueueNonGuaranteed.Size() && (closing || !PrepareNextCandidate(candidates, next))) break;
         if (end == _messageQueueNonGuaranteed.Size()) continue;
         const int size = ClientQueuedSize(_messageQueueNonGuaranteed[end]);
         if (total + size > ClientBundleLimit) break;

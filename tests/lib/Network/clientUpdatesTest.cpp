@@ -5,6 +5,9 @@
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // A local object whose classes send the client info's update type (an
@@ -22,10 +25,28 @@ public:
   int32_t failClass = -1;
 };
 
+// A client whose transport accepts every send under the next id (or
+// refuses while refuse is set) and records the flags.
+class ClientUpdateSender : public NetworkClientEndpoint {
+public:
+  ClientUpdateSender() : NetworkClientEndpoint(nullptr, 0) {}
+  bool SendMsg(int32_t, NetworkMessageRaw &, int32_t &messageId, int32_t flags) override {
+    sends.push_back(flags);
+    messageId = nextId++;
+    return !refuse;
+  }
+  std::vector<int32_t> sends;
+  int32_t nextId = 100;
+  bool refuse = false;
+};
+
 class ClientUpdatesTest : public clientmsgtest::ClientMessagesTest {
 protected:
   void SetUp() override {
     clientmsgtest::ClientMessagesTest::SetUp();
+    client = std::make_unique<ClientUpdateSender>();
+    ASSERT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
+    sender = static_cast<ClientUpdateSender *>(client.get());
     client->SetClientState(NCSMissionReceived);
     client->GetMessageQueue().Clear();
     client->GetMessageQueueNonGuaranteed().Clear();
@@ -33,6 +54,13 @@ protected:
   NetworkUpdateInfo &Info(ClientUpdateProbe &probe, int cls) {
     return client->FindObjectInfo(probe.GetNetworkId())->updates[cls];
   }
+  // A guaranteed message of the given estimated size in the queue.
+  void QueueSized(int size) {
+    Ref<NetworkMessage> message(client->CreateMessage(NMTClientState).release());
+    message->encodedSize = size;
+    client->GetMessageQueue().Add(NetworkQueuedMessage{NMTClientState, message});
+  }
+  ClientUpdateSender *sender = nullptr;
   ClientUpdateProbe first{NetworkId{2, 11}};
   ClientUpdateProbe second{NetworkId{2, 12}};
 };
@@ -180,6 +208,120 @@ TEST_F(ClientUpdatesTest, TheCheckFindsAMessageOfAnotherObjectAndLostRecordsAreC
   }
   EXPECT_EQ(client->CountLostLocalObjects(), 1);
   EXPECT_TRUE(client->CheckLocalObjectMessages());
+}
+
+TEST_F(ClientUpdatesTest, TheGuaranteedQueueLeavesInBundlesWithinTheBudget) {
+  struct Case {
+    const char *name;
+    std::vector<int> sizes;
+    std::vector<int32_t> flags;
+    int left;
+  };
+  const Case cases[] = {
+      {"three of 200", {200, 200, 200}, {NMFGuaranteed, NMFGuaranteed | NMFSentAlone}, 0},
+      {"one of 512", {512}, {NMFGuaranteed | NMFSentAlone}, 0},
+      {"ten of 500", std::vector<int>(10, 500), std::vector<int32_t>(3, NMFGuaranteed | NMFSentAlone), 7},
+      {"forty of 5", std::vector<int>(40, 5), {NMFGuaranteed}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    client->GetMessageQueue().Clear();
+    sender->sends.clear();
+    for (int size : c.sizes) QueueSized(size);
+    client->PrepareNextUpdate();
+    EXPECT_EQ(sender->sends, c.flags);
+    EXPECT_EQ(client->GetMessageQueue().Size(), c.left);
+  }
+}
+
+TEST_F(ClientUpdatesTest, AGuaranteedUpdateGetsItsIdFromTheFlushAndIsCompletedWithoutTimingOut) {
+  client->AddLocalObjectInfo(&first);
+  ASSERT_GT(client->UpdateObject(&first, 2, NMFGuaranteed), 0);
+  client->PrepareNextUpdate();
+  EXPECT_TRUE(client->GetMessageQueue().Size() == 0);
+  EXPECT_EQ(Info(first, 2).lastCreatedMsgId, 100u);
+  client->OnSendComplete(100, true);
+  EXPECT_TRUE(Info(first, 2).lastSentMsg.NotNull());
+  clock.now += 6000;
+  client->CheckPendingUpdates();
+  EXPECT_FALSE(Reported("is pending"));
+}
+
+TEST_F(ClientUpdatesTest, AMessageNotCompletedInFiveSecondsIsGivenUp) {
+  client->AddLocalObjectInfo(&first);
+  ASSERT_GT(client->UpdateObject(&first, 0, 0), 0);
+  clock.now += 5000;
+  client->CheckPendingUpdates();
+  EXPECT_TRUE(Info(first, 0).lastCreatedMsg.NotNull());
+  clock.now += 1;
+  client->CheckPendingUpdates();
+  EXPECT_TRUE(Reported("Client: Network message 0 (update info"));
+  EXPECT_TRUE(Info(first, 0).lastCreatedMsg.IsNull());
+  EXPECT_EQ(Info(first, 0).lastCreatedMsgId, NetworkNoMessageId);
+}
+
+TEST_F(ClientUpdatesTest, InBriefingReadLostObjectsAreDeletedAndTheFlushFindsRecordsThatMoved) {
+  client->OnClientStateChanged(NCSBriefingRead);
+  std::vector<std::unique_ptr<ClientUpdateProbe>> crowd;
+  auto lost = std::make_unique<ClientUpdateProbe>(NetworkId{2, 20});
+  client->AddLocalObjectInfo(lost.get());
+  client->AddLocalObjectInfo(&second);
+  ASSERT_GT(client->UpdateObject(&second, 1, 0), 0);
+  // More records until the array has moved, then the earlier object goes.
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(std::make_unique<ClientUpdateProbe>(NetworkId{3, 100 + i}));
+    crowd.back()->types[2] = -1;
+    client->AddLocalObjectInfo(crowd.back().get());
+  }
+  lost.reset();
+  client->PrepareNextUpdate();
+  EXPECT_EQ(client->FindObjectInfo(NetworkId{2, 20}), nullptr);
+  EXPECT_EQ(client->CountLostLocalObjects(), 0);
+  // The delete of the lost object left guaranteed in the next frame's queue.
+  // (beside the urgent damage updates of the objects never sent).
+  int deletes = 0;
+  for (const NetworkQueuedMessage &entry : client->GetMessageQueue()) deletes += entry.type == NMTDeleteObject;
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(client->GetMessageQueueNonGuaranteed().Size(), 0);
+  // The record of the queued update got the id of its flush.
+  EXPECT_NE(Info(second, 1).lastCreatedMsgId, 0u);
+  EXPECT_NE(Info(second, 1).lastCreatedMsgId, NetworkNoMessageId);
+  EXPECT_TRUE(client->CheckLocalObjectMessages());
+}
+
+TEST_F(ClientUpdatesTest, CandidatesRankByErrorAndSkipWhatCannotBeSent) {
+  client->AddLocalObjectInfo(&first);
+  client->AddLocalObjectInfo(&second);
+  second.types[0] = -1;
+  second.types[1] = 234;
+  ASSERT_GT(client->UpdateObject(&first, 1, 0), 0);
+  AutoArray<NetworkClientEndpoint::UpdateCandidate> list;
+  client->CollectUpdateCandidates(list);
+  // first's class 1 is in flight; second sends only class 2.
+  ASSERT_EQ(list.Size(), 3);
+  for (const auto &candidate : list) EXPECT_FLOAT_EQ(candidate.error, 3.4028235e38f);
+  EXPECT_EQ(list[2].record->id.id, 12);
+  EXPECT_EQ(list[2].cls, 2);
+}
+
+TEST_F(ClientUpdatesTest, ARefusedFlushLeavesTheRecordIdle) {
+  client->OnClientStateChanged(NCSBriefingRead);
+  client->AddLocalObjectInfo(&first);
+  sender->refuse = true;
+  client->PrepareNextUpdate();
+  // The damage class never sent is urgent: it waits guaranteed for the
+  // next frame's flush, which is refused as well.
+  ASSERT_EQ(Info(first, 2).lastCreatedMsgId, 0u);
+  const Ref<NetworkMessage> urgent = Info(first, 2).lastCreatedMsg;
+  client->PrepareNextUpdate();
+  EXPECT_NE(Info(first, 2).lastCreatedMsg.GetRef(), urgent.GetRef());
+  for (int cls = 0; cls < NMCUpdateDamage; ++cls) {
+    SCOPED_TRACE(cls);
+    EXPECT_TRUE(Info(first, cls).lastCreatedMsg.IsNull());
+    EXPECT_EQ(Info(first, cls).lastCreatedMsgId, NetworkNoMessageId);
+    EXPECT_EQ(Info(first, cls).lastCreatedMsgTime, 0);
+  }
+  EXPECT_EQ(client->GetMessageQueueNonGuaranteed().Size(), 0);
 }
 
 }  // namespace
