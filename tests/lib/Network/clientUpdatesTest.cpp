@@ -324,4 +324,11 @@ TEST_F(ClientUpdatesTest, ARefusedFlushLeavesTheRecordIdle) {
   EXPECT_EQ(client->GetMessageQueueNonGuaranteed().Size(), 0);
 }
 
+TEST_F(ClientUpdatesTest, FormatsBelowFourAreStaticAndTheOthersThoseOfTheServer) {
+  ClientUpdateSender fresh;
+  EXPECT_NE(fresh.GetFormat(NMTMessages), nullptr);
+  EXPECT_EQ(fresh.GetFormat(4), nullptr);
+  EXPECT_NE(client->GetFormat(4), nullptr);
+}
+
 }  // namespace
