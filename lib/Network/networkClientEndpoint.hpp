@@ -14,8 +14,10 @@
 #include "El/QStream/dataSignatures.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/softLinks.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
+#include "lib/Network/networkUpdateInfo.hpp"
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/sessionTransports.hpp"
 
@@ -32,6 +34,16 @@ struct MissionHeader;
 constexpr int32_t NetworkSessionMagic = 0x25252525;
 // The protocol version a joining client announces and requires.
 constexpr int32_t NetworkProtocolVersion = 102;
+
+// What the client keeps of one object it simulates: its id (the search
+// key), a link that reads null once the object is gone, and per update
+// class the message in flight and the last one known to have reached the
+// server.
+struct NetworkLocalObjectInfo {
+  NetworkId id;
+  SoftLink<NetworkObject> object;
+  NetworkUpdateInfo updates[NMCUpdateN];
+};
 
 class NetworkClientEndpoint : public NetworkClient {
 public:
@@ -95,7 +107,10 @@ public:
   static void OnUserMessage(const char *data, int32_t size, NetworkClient *client);
   static void OnSendCompleteCallback(uint32_t messageId, bool ok, NetworkClient *client);
   // The acknowledgement bookkeeping of a finished send; nothing here.
-  virtual void OnSendComplete(uint32_t messageId, bool ok) {}
+  // Every update info holding the id is completed: on success its message
+  // becomes the last sent one ("netCN", "netCS"), on failure the last sent
+  // one stays ("netFN", "netFS"). An id nobody holds changes nothing.
+  virtual void OnSendComplete(uint32_t messageId, bool ok);
   // Leaves the session and shows the text (as text, never as a format).
   void DisconnectWithMessage(const RString &text);
   // Closes the transport's session and destroys the transport.
@@ -212,14 +227,68 @@ public:
   virtual void UpdateVoiceTargets() {}
   virtual void ProcessRespawnQueue() {}
   virtual void ClearRespawnQueue() {}
-  virtual void PrepareAndSendUpdates() {}
+  // The frame's sends: PrepareNextUpdate.
+  virtual void PrepareAndSendUpdates() { PrepareNextUpdate(); }
   virtual void UpdateVoiceChannels() {}
-  virtual void CheckPendingUpdates() {}
+  // Gives up every update queued more than 5000 ms ago and not completed
+  // ("Client: Network message %x (update info %x) is pending"): the record
+  // goes back to idle.
+  virtual void CheckPendingUpdates();
   virtual void ReleaseVoiceChannels() {}
   // The voice diagnostics collector's full reset.
   virtual void ResetVoiceTopologyDiagnostics();
   virtual void RegisterLocalObject(NetworkObject *object) {}
-  virtual void UpdateObjectAllClasses(NetworkObject *object) {}
+
+  // ---- update bookkeeping (networkClientUpdates.cpp) ----
+  // Creates the update message of the class, transfers the object into it
+  // and hands it to SendNetworkMessage: the message's estimated encoded
+  // size, or -1 when nothing was created or sent (client state below
+  // "MISSION RECEIVED", no network id, a remote object, no record, no type,
+  // a failed transfer or send). A queued message (answer 1) becomes the
+  // record's message in flight with id 0; one handled at once (answer 0)
+  // becomes its last sent message.
+  int32_t UpdateObject(NetworkObject *object, int32_t cls, int32_t flags);
+  // The same for the classes 0, 1 and 2 in order, without the state and
+  // locality checks; a class without a type or of type 234 is skipped, and
+  // a failed transfer or send ends the walk.
+  virtual void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed);
+  // Adds the record of a local object in its idle state (every class with
+  // nothing in flight); the record or null for an object without a network
+  // id.
+  NetworkLocalObjectInfo *AddLocalObjectInfo(NetworkObject *object);
+  NetworkLocalObjectInfo *FindObjectInfo(const NetworkId &id);
+  AutoArray<NetworkLocalObjectInfo> &GetLocalObjects() { return _localObjects; }
+  // Whether every live record's message in flight (or, with none, its last
+  // sent message) names the object's own id; the check "lastCreatedMsg is
+  // bad" or "lastSentMsg is bad" is reported for the first that does not.
+  bool CheckLocalObjectMessages() const;
+  // The records whose object is gone.
+  int CountLostLocalObjects() const;
+
+  // ---- update scheduling (networkClientUpdates.cpp) ----
+  // One update class of one local object that drifted from what the
+  // server last received.
+  struct UpdateCandidate {
+    NetworkLocalObjectInfo *record = nullptr;
+    int32_t cls = 0;
+    float error = 0;
+    bool done = false;
+  };
+  // The frame's sends within the budget: the guaranteed queue in bundles of
+  // at most 512 bytes; in "BRIEFING READ" the lost local objects deleted,
+  // urgent damage updates guaranteed and the ranked candidates in bundles
+  // of at most 256 bytes. Every flushed update stores the transport's id
+  // into its record (a refused send leaves the record idle).
+  void PrepareNextUpdate();
+  // 26 messages and 1024 bytes a frame; no limit when the manager is also
+  // the server.
+  void GetSendLimits(int32_t &messages, int32_t &bytes) const;
+  // The classes whose error against the last sent message is above 0.01
+  // (never sent: the largest float), largest first.
+  void CollectUpdateCandidates(AutoArray<UpdateCandidate> &list);
+  // Updates the next candidate not done from the index on (flags 0); true
+  // when one answered a size.
+  bool PrepareNextCandidate(AutoArray<UpdateCandidate> &list, int &index);
   // Prepares the mission's game; true on success.
   virtual bool PrepareGame() { return true; }
 
@@ -272,6 +341,14 @@ public:
 
 private:
   void InitMembers();
+  // Steps 6 to 11 of an update: the message of the type created, filled,
+  // handed over and booked into the update info of the record.
+  // Sends the entries first to last - 1 of the queue (one alone or a
+  // bundle) and stores the answered id into each update's record; the
+  // entries' total size.
+  int FlushQueue(AutoArray<NetworkQueuedMessage> &queue, int first, int last, int32_t flags);
+  int32_t CreateUpdateMessage(NetworkLocalObjectInfo &record, NetworkObject &object, int32_t cls, int32_t type,
+                              int32_t flags);
   // The handlers with logic of their own (networkClientMessages.cpp).
   bool HandleSessionMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   bool HandleFileMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
@@ -305,6 +382,7 @@ private:
   NetworkReceivedFormats _serverFormats;
   AutoArray<NetworkQueuedMessage> _messageQueue;
   AutoArray<NetworkQueuedMessage> _messageQueueNonGuaranteed;
+  AutoArray<NetworkLocalObjectInfo> _localObjects;
   AutoArray<NetworkId> _remoteObjects;
   Ref<ClientInfoObject> _clientInfo;
   SessionSocketAddress _botClientAddress;

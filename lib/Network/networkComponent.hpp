@@ -52,6 +52,10 @@ struct NetworkQueuedMessage {
   Ref<NetworkObjectInfo> objectInfo;
   Ref<NetworkPlayerObjectInfo> playerObjectInfo;
   NetworkUpdateInfo *updateInfo = nullptr;
+  // A client's update names the local object record by its id and class
+  // (-1 for none), found again when the queue is flushed.
+  NetworkId localObject;
+  int32_t localClass = -1;
 };
 
 // One received message whose handling waits for the endpoint's next update.

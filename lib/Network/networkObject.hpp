@@ -106,6 +106,14 @@ public:
   // not 0.
   [[nodiscard]] LSError SerializeNetworkId(ParamArchive &ar);
 
+  // A soft link to a network object (the client's local object records)
+  // holds it by its tracker only: network objects are never unloaded, so
+  // locking the link does nothing. Objects of the world hide these with
+  // their own rules.
+  bool IsUnloadable() const { return false; }
+  void LockLink() {}
+  void UnlockLink() {}
+
   uint32_t GetLastUpdateTime() const { return _lastUpdateTime; }
   uint32_t GetNextUpdateTime() const { return _nextUpdateTime; }
   // Whether the object's update is overdue: a local object asks the
