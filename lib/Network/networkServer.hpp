@@ -297,8 +297,21 @@ public:
     Ref<NetworkMessage> message;
     int32_t type = 0;
     float error = 0;
+    // The error before the distance and relevance weighting.
+    float rawError = 0;
     bool done = false;
   };
+  // The relevance weight of the object for the player: the distance
+  // coefficient of its newest current update (the lower class winning equal
+  // times) for the player's camera; -1 without a current update.
+  float GetUpdateRelevance(const NetworkPlayerInfo &player, const ObjectInfo &object) const;
+  // Fills the player's candidates: every class of another owner's object
+  // with a current update and nothing in flight whose weighted error is
+  // above 0.01 (a class never delivered ranks first), largest error first.
+  void RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player);
+  // The bytes the send loop counts for a queued message (its estimated
+  // encoded size).
+  virtual int32_t QueuedMessageSize(const NetworkQueuedMessage &item);
   // Sends the first usable candidate from the index on, leaving the index
   // after it; false when the list is exhausted.
   bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);
@@ -542,7 +555,12 @@ public:
   // Step 6 of the update: a finished voice diagnostics request is reported
   // to the manager's diagnostics file, else to the log, and closed.
   virtual void VoiceTopologyDiagnostics();
-  virtual void SendMessages() {}
+  // Step 9 of the update: for every player, his guaranteed queue in
+  // bundles of at most 512 bytes, urgent damage updates, then his
+  // non-guaranteed queue and ranked candidates in bundles of at most 256
+  // bytes, within his send budget; the first unsent candidate's error is
+  // his desynchronisation sample.
+  virtual void SendMessages();
   virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
   // Asks the questions of the check of the player's program (question
   // type 1), and takes their answers; each records its call.
