@@ -312,6 +312,9 @@ public:
   // The bytes the send loop counts for a queued message (its estimated
   // encoded size).
   virtual int32_t QueuedMessageSize(const NetworkQueuedMessage &item);
+  // Removes the first run items of the queue, which the transport took
+  // under the id (-1: refused), and records the id for their updates.
+  void FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id);
   // Sends the first usable candidate from the index on, leaving the index
   // after it; false when the list is exhausted.
   bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);

@@ -402,6 +402,18 @@ void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkP
                    [](const UpdateCandidate &a, const UpdateCandidate &b) { return a.error > b.error; });
 }
 
+void NetworkServer::FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id) {
+  const uint32_t msgID = id < 0 ? NetworkNoMessageId : uint32_t(id);
+  // Taken out first: recording the id may not see the items still queued.
+  AutoArray<NetworkQueuedMessage> flushed;
+  for (int i = 0; i < run && i < queue.Size(); ++i) flushed.Add(queue[i]);
+  queue.Delete(0, flushed.Size());
+  // Updates of either queue wait for the transport's report under the id
+  // the encoder answered; other messages carry no update record.
+  for (const NetworkQueuedMessage &item : flushed)
+    if (item.updateInfo) OnQueuedMessageSent(msgID, item);
+}
+
 void NetworkServer::SendMessages() {
   const int32_t others = std::max(int32_t(_identities.Size()) - 1, int32_t(0));
   AutoArray<UpdateCandidate> candidates;
@@ -427,12 +439,10 @@ void NetworkServer::SendMessages() {
           ++run;
         }
       }
-      const int32_t flags = run == 1 && first >= SendLoopGuaranteedBundle ? NMFGuaranteed | NMFSentAlone : NMFGuaranteed;
-      if (run == 1 && first >= SendLoopGuaranteedBundle)
-        EncodeMessage(to, *queue[0].message, queue[0].type, flags);
-      else
-        EncodeMessages(to, queue, 0, run, flags);
-      queue.Delete(0, run);
+      const int32_t id = first >= SendLoopGuaranteedBundle
+                             ? EncodeMessage(to, *queue[0].message, queue[0].type, NMFGuaranteed | NMFSentAlone)
+                             : EncodeMessages(to, queue, 0, run, NMFGuaranteed);
+      FlushQueuedRun(queue, run, id);
       ++sent;
       bytes += runBytes;
     }
@@ -478,10 +488,7 @@ void NetworkServer::SendMessages() {
       }
       const int32_t first = QueuedMessageSize(loose[0]);
       if (first >= SendLoopBundle || sent >= maxMessages || bytes >= maxBytes) {
-        const NetworkQueuedMessage item = loose[0];
-        const int32_t id = EncodeMessage(to, *item.message, item.type, NMFSentAlone);
-        loose.Delete(0);
-        OnQueuedMessageSent(id < 0 ? NetworkNoMessageId : uint32_t(id), item);
+        FlushQueuedRun(loose, 1, EncodeMessage(to, *loose[0].message, loose[0].type, NMFSentAlone));
         ++sent;
         bytes += first;
         continue;
@@ -503,12 +510,7 @@ void NetworkServer::SendMessages() {
         ++run;
       }
       if (run == 0) run = 1, runBytes = first;
-      const int32_t id = EncodeMessages(to, loose, 0, run, 0);
-      const uint32_t msgID = id < 0 ? NetworkNoMessageId : uint32_t(id);
-      AutoArray<NetworkQueuedMessage> flushed;
-      for (int i = 0; i < run; ++i) flushed.Add(loose[i]);
-      loose.Delete(0, run);
-      for (const NetworkQueuedMessage &item : flushed) OnQueuedMessageSent(msgID, item);
+      FlushQueuedRun(loose, run, EncodeMessages(to, loose, 0, run, 0));
       ++sent;
       bytes += runBytes;
     }
