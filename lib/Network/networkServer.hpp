@@ -564,7 +564,13 @@ public:
   // bytes, within his send budget; the first unsent candidate's error is
   // his desynchronisation sample.
   virtual void SendMessages();
-  virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
+  // The player left: his pending entries and player object records go,
+  // the current updates he sent are released, his objects pass to the bot
+  // client (2), which then gets the clean-up message.
+  virtual void CleanupPlayer(int32_t player, const NetworkId &person);
+  // The end of a game: every object record, pending entry, kept message
+  // and person pair goes; the players lose their person, unit and group.
+  virtual void DestroyObjects();
   // Asks the questions of the check of the player's program (question
   // type 1), and takes their answers; each records its call.
   virtual void StartProgramCheck(NetworkPlayerInfo &info);
@@ -604,6 +610,10 @@ private:
   // The key by which a kept message supersedes earlier ones of its type;
   // empty when none are superseded.
   static std::string InitMessageKey(int32_t type, const NetworkMessage *message);
+  // A guaranteed ChangeOwner (58, with the owner and the flag) or
+  // DeleteObject (61) message about the object to the player.
+  void SendOwnershipMessage(int32_t to, int32_t type, const NetworkId &id, int32_t owner = 0,
+                            bool disconnected = false);
   // Removes the pending entry at the index (the tail moves down).
   void RemovePendingMessage(int index) { _pendingMessages.Delete(index); }
   // Removes every pending entry of the update info.

@@ -113,6 +113,14 @@ NetworkPlayerObjectInfo *NetworkObjectInfo::CreatePlayerObjectInfo(int32_t playe
   return made.GetRef();
 }
 
+void NetworkObjectInfo::DeletePlayerObjectInfo(int32_t player) {
+  for (int i = 0; i < playerObjects.Size(); ++i)
+    if (playerObjects[i] && playerObjects[i]->player == player) {
+      playerObjects.Delete(i);
+      return;
+    }
+}
+
 bool NetworkObjectInfo::HasPlayerObject(const NetworkPlayerObjectInfo *record) const {
   for (int i = 0; i < playerObjects.Size(); ++i)
     if (playerObjects[i].GetRef() == record) return true;

@@ -825,3 +825,129 @@ TEST_F(ServerSendLoopTest, DesyncSampleIsTheFirstUnsentError) {
 }
 
 } // namespace
+
+namespace {
+
+// The object records across owners: player 5 owns the objects, 6 watches.
+class ServerOwnershipTest : public ServerUpdatesTest {
+protected:
+  int32_t Item(const NetworkQueuedMessage &entry, const char *name) {
+    NetworkMessageContext in(entry.message, server->GetFormat(entry.type), NMCCreate, false);
+    in.SetComponent(server.get());
+    int32_t value = -1;
+    EXPECT_EQ(in.Transfer(name, value), TMOK) << name;
+    return value;
+  }
+  bool Disconnected(const NetworkQueuedMessage &entry) {
+    NetworkMessageContext in(entry.message, server->GetFormat(entry.type), NMCCreate, false);
+    in.SetComponent(server.get());
+    bool value = false;
+    EXPECT_EQ(in.Transfer("disconnected", value), TMOK);
+    return value;
+  }
+};
+
+TEST_F(ServerOwnershipTest, ChangeOwnerResendsTheStateAndTellsBothOwners) {
+  struct Case {
+    const char *name;
+    NetworkId id;
+    int32_t from, to;
+    std::vector<int32_t> oldQueue, newQueue;
+    int32_t owner;
+  };
+  const Case cases[] = {
+      {"equal owners", {5, 1}, 5, 5, {}, {}, 5},
+      {"creator 0", {0, 1}, 5, 6, {}, {}, 5},
+      {"unknown object", {5, 9}, 5, 6, {}, {}, 5},
+      {"to player 6", {5, 1}, 5, 6, {NMTChangeOwner}, {NMTUpdatePositionMan, NMTChangeOwner}, 6},
+      {"to a player without a record", {5, 1}, 5, 7, {NMTChangeOwner}, {}, 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = Object(1);
+    Info(object, 5);
+    for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
+    clock.errors.clear();
+    server->ChangeOwner(c.id, c.from, c.to);
+    EXPECT_EQ(servertest::QueuedTypes(Player(5)), c.oldQueue);
+    EXPECT_EQ(servertest::QueuedTypes(Player(6)), c.to == 6 ? c.newQueue : std::vector<int32_t>{});
+    EXPECT_EQ(object->owner, c.owner);
+    EXPECT_EQ(clock.Reported("Server: Object info 5:9 not found."), c.id.id == 9);
+    if (c.owner == 5) continue;
+    EXPECT_EQ(object->FindPlayerObjectInfo(5), nullptr);
+    EXPECT_EQ(object->current[PositionClass].message->time, 0);
+    EXPECT_EQ(Item(Player(5)._messageQueue[0], "owner"), c.to);
+    EXPECT_FALSE(Disconnected(Player(5)._messageQueue[0]));
+  }
+}
+
+TEST_F(ServerOwnershipTest, DeleteObjectTellsThePlayersWithTheMissionButTheOwner) {
+  Player(2).clientState = NCSMissionReceived;
+  Player(5).clientState = NCSBriefingRead;
+  Player(6).clientState = NCSRoleAssigned;
+  NetworkObjectInfo *object = Object(1);
+  NetworkUpdateInfo &info = Info(object, 6);
+  info.lastCreatedMsg = Update(1);
+  info.lastCreatedMsgId = 0x33;
+  server->AddPendingMessage(0x33, object, &info, object->FindPlayerObjectInfo(6));
+  server->DeleteObject(NetworkId{5, 1});
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 1}), nullptr);
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_TRUE(clock.Logged("Deleted pending message 33 for object") ||
+              clock.Reported("Deleted pending message 33 for object"));
+  EXPECT_EQ(servertest::QueuedTypes(Player(2)), std::vector<int32_t>{NMTDeleteObject});
+  EXPECT_TRUE(servertest::QueuedTypes(Player(5)).empty());
+  EXPECT_TRUE(servertest::QueuedTypes(Player(6)).empty());
+  // Without a record everyone with the mission hears of it.
+  server->DeleteObject(NetworkId{5, 2});
+  EXPECT_EQ(servertest::QueuedTypes(Player(5)), std::vector<int32_t>{NMTDeleteObject});
+  EXPECT_EQ(Item(Player(5)._messageQueue[0], "id"), 2);
+}
+
+TEST_F(ServerOwnershipTest, CleanupPlayerHandsHisObjectsToTheBotClient) {
+  NetworkObjectInfo *own = Object(1); // owned by 5, updated by 5
+  server->CreateObjectInfo(NetworkId{6, 1}, 6, nullptr, -1);
+  NetworkObjectInfo *other = server->FindObjectInfo(NetworkId{6, 1});
+  NetworkUpdateInfo &watching = Info(other, 5);
+  watching.lastCreatedMsg = Update(1);
+  watching.lastCreatedMsgId = 0x44;
+  server->AddPendingMessage(0x44, other, &watching, other->FindPlayerObjectInfo(5));
+  Info(own, 6);
+  server->CleanupPlayer(5, NetworkId{5, 77});
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_EQ(other->FindPlayerObjectInfo(5), nullptr);
+  EXPECT_NE(own->FindPlayerObjectInfo(6), nullptr);
+  EXPECT_EQ(own->owner, 2);
+  EXPECT_EQ(own->current[PositionClass].from, 2);
+  EXPECT_EQ(own->current[PositionClass].message.GetRef(), nullptr);
+  EXPECT_EQ(other->owner, 6);
+  ASSERT_EQ(servertest::QueuedTypes(Player(2)), (std::vector<int32_t>{NMTChangeOwner, NMTCleanupPlayer}));
+  EXPECT_EQ(Item(Player(2)._messageQueue[0], "owner"), 2);
+  EXPECT_TRUE(Disconnected(Player(2)._messageQueue[0]));
+  EXPECT_EQ(Item(Player(2)._messageQueue[1], "dpnid"), 5);
+  EXPECT_EQ(Item(Player(2)._messageQueue[1], "id"), 77);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+}
+
+TEST_F(ServerOwnershipTest, DestroyObjectsForgetsTheGame) {
+  NetworkObjectInfo *object = Object(1);
+  NetworkUpdateInfo &info = Info(object, 6);
+  info.lastCreatedMsgId = 0x55;
+  server->AddPendingMessage(0x55, object, &info, object->FindPlayerObjectInfo(6));
+  server->GetUnitPersons().Add({NetworkId{5, 2}, NetworkId{5, 3}});
+  server->GetInitMessages().Add(NetworkQueuedMessage{NMTUpdatePositionMan, Update(1)});
+  Player(6).person = NetworkId{5, 2};
+  Player(6).unit = NetworkId{5, 3};
+  Player(6).group = NetworkId{5, 4};
+  server->DestroyObjects();
+  EXPECT_EQ(server->GetObjectInfos().Size(), 0);
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_EQ(server->GetUnitPersons().Size(), 0);
+  EXPECT_EQ(server->GetInitMessages().Size(), 0);
+  EXPECT_EQ(Player(6).person, NetworkId{});
+  EXPECT_EQ(Player(6).unit, NetworkId{});
+  EXPECT_EQ(Player(6).group, NetworkId{});
+}
+
+} // namespace
