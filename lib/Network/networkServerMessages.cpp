@@ -1222,8 +1222,85 @@ void NetworkServer::DestroyObjects() {
   _initMessages.Clear();
 }
 
+namespace {
+bool ServerIsTransportUpdate(int32_t type) {
+  switch (type) {
+  case 94: case 97: case 98: case 101: case 103: case 105: case 107: case 108: case 112: case 236: return true;
+  default: return false;
+  }
+}
+} // namespace
+
 void NetworkServer::TransferGroup(const NetworkId &group, const NetworkId &leader) {
   NoteOperation("TransferGroup", group.id, leader.id);
+  NetworkPlayerInfo *inGroup = nullptr, *leading = nullptr;
+  for (NetworkPlayerInfo &player : _players) {
+    if (player.group == group) inGroup = &player;
+    if (player.unit == leader) leading = &player;
+  }
+  if (inGroup) inGroup->group = NetworkId{};
+  if (leading) leading->group = group;
+  ObjectInfo *groupInfo = FindObjectInfo(group);
+  if (!groupInfo) return;
+  const Ref<ObjectInfo> heldGroup(groupInfo);
+  const ObjectInfo *leaderInfo = leader.creator != 0 ? FindObjectInfo(leader) : nullptr;
+  const int32_t newOwner = leaderInfo ? leaderInfo->owner : groupInfo->owner;
+  ChangeOwner(group, groupInfo->owner, newOwner);
+
+  AutoArray<NetworkId> persons;
+  // Walked by index: the records stay while owners change.
+  for (int i = 0; i < _objects.Size(); ++i) {
+    const Ref<ObjectInfo> subgroup = _objects[i];
+    const NetworkCurrentUpdate &current = subgroup->current[NMCUpdateGeneric];
+    if (!current.message || current.type != NMTUpdateAISubgroup) continue;
+    // A message of another data class is skipped, never read as a subgroup.
+    if (!ServerHasDataClass(current.message, current.type)) continue;
+    const Ref<NetworkMessage> message = current.message;
+    NetworkMessageContext ctx(message, GetFormat(NMTUpdateAISubgroup), NMCUpdateGeneric, false);
+    ctx.SetComponent(this);
+    NetworkId owningGroup;
+    AutoArray<NetworkId> units;
+    if (ctx.Transfer("group", owningGroup) != TMOK || owningGroup != group) continue;
+    if (ctx.Transfer("units", units) != TMOK) continue;
+    ChangeOwner(subgroup->id, subgroup->owner, newOwner);
+    for (const NetworkId &unit : units) {
+      if (unit.creator == 0) continue;
+      bool playerUnit = false;
+      for (const NetworkPlayerInfo &player : _players) playerUnit = playerUnit || player.unit == unit;
+      if (playerUnit) continue;
+      ObjectInfo *unitInfo = FindObjectInfo(unit);
+      if (!unitInfo) continue;
+      const int32_t oldOwner = unitInfo->owner;
+      ChangeOwner(unit, oldOwner, newOwner);
+      NetworkId person;
+      for (const std::pair<NetworkId, NetworkId> &pair : _unitPersons)
+        if (pair.second == unit) {
+          person = pair.first;
+          break;
+        }
+      // A unit without a person adds nothing: a transport without a driver
+      // stays with its owner.
+      if (person == NetworkId{}) continue;
+      persons.Add(person);
+      ChangeOwner(person, oldOwner, newOwner);
+    }
+  }
+  if (persons.Size() == 0) return;
+  for (int i = 0; i < _objects.Size(); ++i) {
+    const Ref<ObjectInfo> transport = _objects[i];
+    const NetworkCurrentUpdate &current = transport->current[NMCUpdateGeneric];
+    if (!current.message || !ServerIsTransportUpdate(current.type)) continue;
+    if (!ServerHasDataClass(current.message, current.type)) continue;
+    NetworkMessageContext ctx(current.message, GetFormat(current.type), NMCUpdateGeneric, false);
+    ctx.SetComponent(this);
+    NetworkId driver;
+    if (ctx.Transfer("driver", driver) != TMOK) continue;
+    for (const NetworkId &person : persons)
+      if (driver == person) {
+        ChangeOwner(transport->id, transport->owner, newOwner);
+        break;
+      }
+  }
 }
 
 int32_t NetworkServer::KickOffCode(int32_t reason) {
