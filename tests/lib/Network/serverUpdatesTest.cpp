@@ -951,3 +951,80 @@ TEST_F(ServerOwnershipTest, DestroyObjectsForgetsTheGame) {
 }
 
 } // namespace
+
+namespace {
+
+// The least subgroup update (82): its group and units, which the group's
+// transfer reads.
+class SubgroupProbeUpdate : public NetworkMessage {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  NetworkId group;
+  AutoArray<NetworkId> units;
+};
+
+void RegisterSubgroupProbe() {
+  static const bool registered = [] {
+    RegisterNetworkMessageType(
+        NMTUpdateAISubgroup, NMCUpdateGeneric,
+        [] { return std::unique_ptr<NetworkMessage>(new SubgroupProbeUpdate); },
+        [](int32_t, NetworkMessageFormat &format) {
+          format.Add("group", NDTRef, NCTNone, NetworkId{});
+          format.Add("units", NDTRefArray, NCTNone, AutoArray<NetworkId>());
+          format.SetItemOffset("group", &SubgroupProbeUpdate::group);
+          format.SetItemOffset("units", &SubgroupProbeUpdate::units);
+        });
+    return true;
+  }();
+  (void)registered;
+}
+
+TEST_F(ServerOwnershipTest, TransferGroupMovesWhatTheGroupDrives) {
+  RegisterSubgroupProbe();
+  const NetworkId group{5, 10}, leader{6, 11}, subgroup{5, 12}, odd{5, 21};
+  const NetworkId unit{5, 13}, playerUnit{5, 14}, lonely{5, 15};
+  const NetworkId person{5, 16}, playerPerson{5, 18};
+  const NetworkId driven{5, 17}, playerDriven{5, 19}, driverless{5, 20};
+  struct Case {
+    const char *name;
+    NetworkId leader;
+    int32_t owner;
+  };
+  for (const Case c : {Case{"leader of player 6", leader, 6}, Case{"no leader", NetworkId{}, 5}}) {
+    SCOPED_TRACE(c.name);
+    server->DestroyObjects();
+    clock.errors.clear();
+    for (const NetworkId &id : {group, subgroup, odd, unit, playerUnit, lonely, person, playerPerson, driven,
+                                playerDriven, driverless})
+      server->CreateObjectInfo(id, 5, nullptr, -1);
+    server->CreateObjectInfo(leader, 6, nullptr, -1);
+    Player(5).unit = playerUnit;
+    server->GetUnitPersons().Add({person, unit});
+    server->GetUnitPersons().Add({playerPerson, playerUnit});
+    Ref<SubgroupProbeUpdate> members(new SubgroupProbeUpdate);
+    members->group = group;
+    for (const NetworkId &id : {unit, playerUnit, lonely}) members->units.Add(id);
+    server->FindObjectInfo(subgroup)->current[NMCUpdateGeneric] = {NMTUpdateAISubgroup, 5, members.GetRef()};
+    // A subgroup update of another data class is not read.
+    server->FindObjectInfo(odd)->current[NMCUpdateGeneric] = {NMTUpdateAISubgroup, 5, Update(1)};
+    for (const auto &[transport, driver] : {std::pair{driven, person}, std::pair{playerDriven, playerPerson},
+                                            std::pair{driverless, NetworkId{}}}) {
+      Ref<NetworkMessage> update(server->CreateMessage(NMTUpdateTransport).release());
+      ASSERT_NE(update.GetRef(), nullptr);
+      NetworkMessageContext out(update, server->GetFormat(NMTUpdateTransport), NMCUpdateGeneric, true);
+      NetworkId value = driver;
+      ASSERT_EQ(out.Transfer("driver", value), TMOK);
+      server->FindObjectInfo(transport)->current[NMCUpdateGeneric] = {NMTUpdateTransport, 5, update};
+    }
+    server->TransferGroup(group, c.leader);
+    for (const NetworkId &id : {group, subgroup, unit, person, driven, lonely})
+      EXPECT_EQ(server->FindObjectInfo(id)->owner, c.owner) << id.id;
+    // A player's own unit, his person and what he drives stay; so does a
+    // transport without a driver.
+    for (const NetworkId &id : {playerUnit, playerPerson, playerDriven, driverless, odd})
+      EXPECT_EQ(server->FindObjectInfo(id)->owner, 5) << id.id;
+    EXPECT_TRUE(clock.Reported("dynamic_cast<NetworkMessageUpdateAISubgroup"));
+  }
+}
+
+} // namespace
