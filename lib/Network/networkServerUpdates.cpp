@@ -406,8 +406,10 @@ void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkP
       candidates.Add(candidate);
     }
   }
-  std::stable_sort(candidates.Data(), candidates.Data() + candidates.Size(),
-                   [](const UpdateCandidate &a, const UpdateCandidate &b) { return a.error > b.error; });
+  // NaN errors are never appended, so the order is a strict weak one; the
+  // sort works in place.
+  std::sort(candidates.Data(), candidates.Data() + candidates.Size(),
+            [](const UpdateCandidate &a, const UpdateCandidate &b) { return a.error > b.error; });
 }
 
 void NetworkServer::FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id) {
