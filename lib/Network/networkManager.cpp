@@ -68,6 +68,11 @@ bool NetworkManager::ProcessChatCommand(const RString &text) {
   return client && client->ProcessChatCommand(text);
 }
 
+void NetworkManager::DestroyObjects() {
+  // The server drops its records; the client's objects are its own.
+  if (_server) _server->DestroyObjects();
+}
+
 void NetworkManager::KickPlayer(int32_t player) {
   if (NetworkClient *client = GetClient()) client->KickPlayer(player);
 }

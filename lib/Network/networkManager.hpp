@@ -796,7 +796,7 @@ public:
   // Hands the objects of a loaded saved game to the client.
   void RegisterLoadedObjects() override {}
   // The endpoints drop their network objects.
-  void DestroyObjects() override {}
+  void DestroyObjects() override;
   // Deletes the subgroup's command on the other machines.
   void DeleteCommand(AISubgroup *subgroup, Command *command) override {}
   // Asks the owner of a remote object to apply damage at the model position.

@@ -297,8 +297,24 @@ public:
     Ref<NetworkMessage> message;
     int32_t type = 0;
     float error = 0;
+    // The error before the distance and relevance weighting.
+    float rawError = 0;
     bool done = false;
   };
+  // The relevance weight of the object for the player: the distance
+  // coefficient of its newest current update (the lower class winning equal
+  // times) for the player's camera; -1 without a current update.
+  float GetUpdateRelevance(const NetworkPlayerInfo &player, const ObjectInfo &object) const;
+  // Fills the player's candidates: every class of another owner's object
+  // with a current update and nothing in flight whose weighted error is
+  // above 0.01 (a class never delivered ranks first), largest error first.
+  void RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player);
+  // The bytes the send loop counts for a queued message (its estimated
+  // encoded size).
+  virtual int32_t QueuedMessageSize(const NetworkQueuedMessage &item);
+  // Removes the first run items of the queue, which the transport took
+  // under the id (-1: refused), and records the id for their updates.
+  void FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id);
   // Sends the first usable candidate from the index on, leaving the index
   // after it; false when the list is exhausted.
   bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);
@@ -542,8 +558,19 @@ public:
   // Step 6 of the update: a finished voice diagnostics request is reported
   // to the manager's diagnostics file, else to the log, and closed.
   virtual void VoiceTopologyDiagnostics();
-  virtual void SendMessages() {}
-  virtual void CleanupPlayer(int32_t player, const NetworkId &person) {}
+  // Step 9 of the update: for every player, his guaranteed queue in
+  // bundles of at most 512 bytes, urgent damage updates, then his
+  // non-guaranteed queue and ranked candidates in bundles of at most 256
+  // bytes, within his send budget; the first unsent candidate's error is
+  // his desynchronisation sample.
+  virtual void SendMessages();
+  // The player left: his pending entries and player object records go,
+  // the current updates he sent are released, his objects pass to the bot
+  // client (2), which then gets the clean-up message.
+  virtual void CleanupPlayer(int32_t player, const NetworkId &person);
+  // The end of a game: every object record, pending entry, kept message
+  // and person pair goes; the players lose their person, unit and group.
+  virtual void DestroyObjects();
   // Asks the questions of the check of the player's program (question
   // type 1), and takes their answers; each records its call.
   virtual void StartProgramCheck(NetworkPlayerInfo &info);
@@ -583,6 +610,10 @@ private:
   // The key by which a kept message supersedes earlier ones of its type;
   // empty when none are superseded.
   static std::string InitMessageKey(int32_t type, const NetworkMessage *message);
+  // A guaranteed ChangeOwner (58, with the owner and the flag) or
+  // DeleteObject (61) message about the object to the player.
+  void SendOwnershipMessage(int32_t to, int32_t type, const NetworkId &id, int32_t owner = 0,
+                            bool disconnected = false);
   // Removes the pending entry at the index (the tail moves down).
   void RemovePendingMessage(int index) { _pendingMessages.Delete(index); }
   // Removes every pending entry of the update info.

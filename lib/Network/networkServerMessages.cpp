@@ -1122,10 +1122,13 @@ int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
     if (_objects[i]->id == id) {
       // Its pending entries go with it; queue items keep their own hold.
       for (int k = 0; k < _pendingMessages.Size();)
-        if (_pendingMessages[k].objectInfo == _objects[i])
+        if (_pendingMessages[k].objectInfo == _objects[i]) {
+          LogDebugLine("Deleted pending message %x for object %x", unsigned(_pendingMessages[k].msgID),
+                       unsigned(reinterpret_cast<uintptr_t>(_objects[i].GetRef())));
           RemovePendingMessage(k);
-        else
+        } else {
           ++k;
+        }
       const int32_t owner = _objects[i]->owner;
       _objects.Delete(i);
       return owner;
@@ -1133,18 +1136,171 @@ int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
   return 0;
 }
 
+void NetworkServer::SendOwnershipMessage(int32_t to, int32_t type, const NetworkId &id, int32_t owner,
+                                         bool disconnected) {
+  const Ref<NetworkMessage> message(CreateMessage(type).release());
+  if (!message) return;
+  message->time = CurrentTimeMs();
+  NetworkMessageContext out(message, GetFormat(type), NMCCreate, true);
+  out.SetComponent(this);
+  int32_t creator = id.creator, object = id.id;
+  if (out.Transfer("creator", creator) != TMOK || out.Transfer("id", object) != TMOK) return;
+  if (type == NMTChangeOwner && (out.Transfer("owner", owner) != TMOK ||
+                                 out.Transfer("disconnected", disconnected) != TMOK))
+    return;
+  SendNetworkMessage(to, message, type, NMFGuaranteed);
+}
+
 void NetworkServer::DeleteObject(const NetworkId &id) {
   NoteOperation("DeleteObject", id.id);
-  DeleteObjectInfo(id);
+  const int32_t former = DeleteObjectInfo(id);
+  // Everyone who has the mission learns it, even without a record.
+  for (int i = 0; i < _players.Size(); ++i)
+    if (_players[i].clientState >= NCSMissionReceived && _players[i].dpid != former)
+      SendOwnershipMessage(_players[i].dpid, NMTDeleteObject, id);
 }
 
 void NetworkServer::ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t newOwner) {
   NoteOperation("ChangeOwner", oldOwner, newOwner);
-  if (ObjectInfo *info = FindObjectInfo(id)) info->owner = newOwner;
+  if (oldOwner == newOwner || id.creator == 0) return;
+  ObjectInfo *info = FindObjectInfo(id);
+  if (!info) {
+    LogReportLine("Server: Object info %d:%d not found.", int(id.creator), int(id.id));
+    return;
+  }
+  // Held: the sends below may reach the manager's own client.
+  const Ref<ObjectInfo> held(info);
+  info->owner = newOwner;
+  // The new owner gets the object's latest state.
+  if (NetworkPlayerInfo *player = GetPlayerInfo(newOwner))
+    for (int cls = 0; cls < NMCUpdateN; ++cls) SendUpdate(*player, info, cls, NMFGuaranteed);
+  info->DeletePlayerObjectInfo(oldOwner);
+  // The new owner's first update of each class is accepted whatever its time.
+  for (NetworkCurrentUpdate &current : info->current)
+    if (current.message) current.message->time = 0;
+  SendOwnershipMessage(oldOwner, NMTChangeOwner, id, newOwner, false);
+  SendOwnershipMessage(newOwner, NMTChangeOwner, id, newOwner, false);
 }
+
+void NetworkServer::CleanupPlayer(int32_t player, const NetworkId &person) {
+  NoteOperation("CleanupPlayer", player);
+  for (int k = 0; k < _pendingMessages.Size();)
+    if (_pendingMessages[k].playerObjectInfo && _pendingMessages[k].playerObjectInfo->player == player)
+      RemovePendingMessage(k);
+    else
+      ++k;
+  for (int i = 0; i < _objects.Size(); ++i) {
+    ObjectInfo &info = *_objects[i];
+    info.DeletePlayerObjectInfo(player);
+    for (NetworkCurrentUpdate &current : info.current)
+      if (current.from == player) {
+        current.from = 2;
+        current.message = nullptr;
+      }
+    if (info.owner != player) continue;
+    // The bot client takes over what the player simulated.
+    info.owner = 2;
+    if (info.id.creator != 0) SendOwnershipMessage(2, NMTChangeOwner, info.id, 2, true);
+  }
+  CleanupPlayerMessage message;
+  message.dpnid = player;
+  message.creator = person.creator;
+  message.id = person.id;
+  SendObjectMessage(2, &message, NMFGuaranteed);
+}
+
+void NetworkServer::DestroyObjects() {
+  NoteOperation("DestroyObjects");
+  _objects.Clear();
+  _pendingMessages.Clear();
+  for (NetworkPlayerInfo &player : _players) {
+    player.person = NetworkId{};
+    player.unit = NetworkId{};
+    player.group = NetworkId{};
+  }
+  _unitPersons.Clear();
+  _initMessages.Clear();
+}
+
+namespace {
+bool ServerIsTransportUpdate(int32_t type) {
+  switch (type) {
+  case 94: case 97: case 98: case 101: case 103: case 105: case 107: case 108: case 112: case 236: return true;
+  default: return false;
+  }
+}
+} // namespace
 
 void NetworkServer::TransferGroup(const NetworkId &group, const NetworkId &leader) {
   NoteOperation("TransferGroup", group.id, leader.id);
+  NetworkPlayerInfo *inGroup = nullptr, *leading = nullptr;
+  for (NetworkPlayerInfo &player : _players) {
+    if (player.group == group) inGroup = &player;
+    if (player.unit == leader) leading = &player;
+  }
+  if (inGroup) inGroup->group = NetworkId{};
+  if (leading) leading->group = group;
+  ObjectInfo *groupInfo = FindObjectInfo(group);
+  if (!groupInfo) return;
+  const Ref<ObjectInfo> heldGroup(groupInfo);
+  const ObjectInfo *leaderInfo = leader.creator != 0 ? FindObjectInfo(leader) : nullptr;
+  const int32_t newOwner = leaderInfo ? leaderInfo->owner : groupInfo->owner;
+  ChangeOwner(group, groupInfo->owner, newOwner);
+
+  AutoArray<NetworkId> persons;
+  // Walked by index: the records stay while owners change.
+  for (int i = 0; i < _objects.Size(); ++i) {
+    const Ref<ObjectInfo> subgroup = _objects[i];
+    const NetworkCurrentUpdate &current = subgroup->current[NMCUpdateGeneric];
+    if (!current.message || current.type != NMTUpdateAISubgroup) continue;
+    // A message of another data class is skipped, never read as a subgroup.
+    if (!ServerHasDataClass(current.message, current.type)) continue;
+    const Ref<NetworkMessage> message = current.message;
+    NetworkMessageContext ctx(message, GetFormat(NMTUpdateAISubgroup), NMCUpdateGeneric, false);
+    ctx.SetComponent(this);
+    NetworkId owningGroup;
+    AutoArray<NetworkId> units;
+    if (ctx.Transfer("group", owningGroup) != TMOK || owningGroup != group) continue;
+    if (ctx.Transfer("units", units) != TMOK) continue;
+    ChangeOwner(subgroup->id, subgroup->owner, newOwner);
+    for (const NetworkId &unit : units) {
+      if (unit.creator == 0) continue;
+      bool playerUnit = false;
+      for (const NetworkPlayerInfo &player : _players) playerUnit = playerUnit || player.unit == unit;
+      if (playerUnit) continue;
+      ObjectInfo *unitInfo = FindObjectInfo(unit);
+      if (!unitInfo) continue;
+      const int32_t oldOwner = unitInfo->owner;
+      ChangeOwner(unit, oldOwner, newOwner);
+      NetworkId person;
+      for (const std::pair<NetworkId, NetworkId> &pair : _unitPersons)
+        if (pair.second == unit) {
+          person = pair.first;
+          break;
+        }
+      // A unit without a person adds nothing: a transport without a driver
+      // stays with its owner.
+      if (person == NetworkId{}) continue;
+      persons.Add(person);
+      ChangeOwner(person, oldOwner, newOwner);
+    }
+  }
+  if (persons.Size() == 0) return;
+  for (int i = 0; i < _objects.Size(); ++i) {
+    const Ref<ObjectInfo> transport = _objects[i];
+    const NetworkCurrentUpdate &current = transport->current[NMCUpdateGeneric];
+    if (!current.message || !ServerIsTransportUpdate(current.type)) continue;
+    if (!ServerHasDataClass(current.message, current.type)) continue;
+    NetworkMessageContext ctx(current.message, GetFormat(current.type), NMCUpdateGeneric, false);
+    ctx.SetComponent(this);
+    NetworkId driver;
+    if (ctx.Transfer("driver", driver) != TMOK) continue;
+    for (const NetworkId &person : persons)
+      if (driver == person) {
+        ChangeOwner(transport->id, transport->owner, newOwner);
+        break;
+      }
+  }
 }
 
 int32_t NetworkServer::KickOffCode(int32_t reason) {

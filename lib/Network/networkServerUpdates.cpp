@@ -113,6 +113,14 @@ NetworkPlayerObjectInfo *NetworkObjectInfo::CreatePlayerObjectInfo(int32_t playe
   return made.GetRef();
 }
 
+void NetworkObjectInfo::DeletePlayerObjectInfo(int32_t player) {
+  for (int i = 0; i < playerObjects.Size(); ++i)
+    if (playerObjects[i] && playerObjects[i]->player == player) {
+      playerObjects.Delete(i);
+      return;
+    }
+}
+
 bool NetworkObjectInfo::HasPlayerObject(const NetworkPlayerObjectInfo *record) const {
   for (int i = 0; i < playerObjects.Size(); ++i)
     if (playerObjects[i].GetRef() == record) return true;
@@ -321,4 +329,211 @@ float NetworkServer::UpdateDistanceCoef(int32_t type, const Vector3P &viewer, co
   if (viewer.X() == -FLT_MAX) return 1.0f;
   const float d2 = (viewer - position).SquareSize();
   return d2 <= 400.0f ? 1.0f : 400.0f / d2;
+}
+
+// ---- the send loop ----
+
+namespace {
+constexpr int32_t SendLoopGuaranteedBundle = 512;
+constexpr int32_t SendLoopBundle = 256;
+constexpr float SendLoopThreshold = 0.01f;
+constexpr float SendLoopNeverSent = 3.4028235e38f;
+constexpr float SendLoopUrgentError = 100.0f;
+constexpr float SendLoopUrgentRaw = 10000.0f;
+constexpr float SendLoopDesyncCap = 1e9f;
+// An urgent damage update: guaranteed, and marked as such for the
+// transport.
+constexpr int32_t SendLoopUrgentFlags = 3;
+constexpr int SendLoopBotEmptyLine = 2011;
+constexpr int SendLoopQueuedLine = 2012;
+constexpr int SendLoopBotBundleLine = 2013;
+constexpr int SendLoopLeftLine = 2014;
+
+// The position an update names; unknown (-3.4028235e38) for a message
+// without an object part.
+Vector3P SendLoopPositionOf(const NetworkMessage *message) {
+  if (const auto *object = dynamic_cast<const NetworkMessageNetworkObject *>(message)) return object->objectPosition;
+  return Vector3P(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+}
+} // namespace
+
+int32_t NetworkServer::QueuedMessageSize(const NetworkQueuedMessage &item) {
+  return item.message ? CalculateMessageSize(*item.message, item.type) : 0;
+}
+
+float NetworkServer::GetUpdateRelevance(const NetworkPlayerInfo &player, const ObjectInfo &object) const {
+  int newest = -1;
+  for (int cls = 0; cls < NMCUpdateN; ++cls) {
+    if (!object.current[cls].message) continue;
+    if (newest < 0 || object.current[cls].message->time > object.current[newest].message->time) newest = cls;
+  }
+  if (newest < 0) return -1.0f;
+  const NetworkCurrentUpdate &update = object.current[newest];
+  return UpdateDistanceCoef(update.type, player.cameraPosition, SendLoopPositionOf(update.message.GetRef()));
+}
+
+void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player) {
+  const int32_t now = GetAppTimeMs();
+  for (int o = 0; o < _objects.Size(); ++o) {
+    ObjectInfo &object = *_objects[o];
+    if (object.owner == player.dpid) continue;
+    const float relevance = GetUpdateRelevance(player, object);
+    if (relevance < 0) continue;
+    NetworkPlayerObjectInfo *playerObject = object.CreatePlayerObjectInfo(player.dpid);
+    for (int cls = 0; cls < NMCUpdateN; ++cls) {
+      const NetworkCurrentUpdate &current = object.current[cls];
+      NetworkUpdateInfo &info = playerObject->updates[cls];
+      if (!current.message || info.lastCreatedMsg) continue;
+      float raw = SendLoopNeverSent, weighted = SendLoopNeverSent;
+      if (info.lastSentMsg) {
+        const NetworkMessage &sent = *info.lastSentMsg;
+        if (!info.errorValid) {
+          info.error = current.message->CalculateError(sent);
+          info.errorValid = true;
+        }
+        const float seconds = float(int64_t(now) - int64_t(sent.time)) * 0.001f;
+        raw = UpdateAgeError(current.type, *current.message, sent) + info.error +
+              current.message->CalculateErrorDt(sent, seconds);
+        weighted = raw * relevance;
+      }
+      // A NaN error fails the comparison and is never a candidate.
+      if (!(weighted > SendLoopThreshold)) continue;
+      UpdateCandidate candidate;
+      candidate.object = &object;
+      candidate.cls = cls;
+      candidate.error = weighted;
+      candidate.rawError = raw;
+      candidates.Add(candidate);
+    }
+  }
+  // NaN errors are never appended, so the order is a strict weak one; the
+  // sort works in place.
+  std::sort(candidates.Data(), candidates.Data() + candidates.Size(),
+            [](const UpdateCandidate &a, const UpdateCandidate &b) { return a.error > b.error; });
+}
+
+void NetworkServer::FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id) {
+  const uint32_t msgID = id < 0 ? NetworkNoMessageId : uint32_t(id);
+  // Taken out first: recording the id may not see the items still queued.
+  AutoArray<NetworkQueuedMessage> flushed;
+  for (int i = 0; i < run && i < queue.Size(); ++i) flushed.Add(queue[i]);
+  queue.Delete(0, flushed.Size());
+  // Updates of either queue wait for the transport's report under the id
+  // the encoder answered; other messages carry no update record.
+  for (const NetworkQueuedMessage &item : flushed)
+    if (item.updateInfo) OnQueuedMessageSent(msgID, item);
+}
+
+void NetworkServer::SendMessages() {
+  const int32_t others = std::max(int32_t(_identities.Size()) - 1, int32_t(0));
+  AutoArray<UpdateCandidate> candidates;
+  candidates.Realloc(256);
+  for (int p = 0; p < _players.Size(); ++p) {
+    NetworkPlayerInfo &player = _players[p];
+    const int32_t to = player.dpid;
+    int32_t maxMessages = 0, maxBytes = 0;
+    GetSendBudget(player, others, maxMessages, maxBytes);
+    int64_t sent = 0, bytes = 0;
+
+    // The guaranteed queue: a large message alone, smaller ones bundled.
+    AutoArray<NetworkQueuedMessage> &queue = player._messageQueue;
+    while (queue.Size() > 0 && sent < maxMessages && bytes < maxBytes) {
+      const int32_t first = QueuedMessageSize(queue[0]);
+      int run = 1;
+      int64_t runBytes = first;
+      if (first < SendLoopGuaranteedBundle) {
+        while (run < queue.Size()) {
+          const int32_t next = QueuedMessageSize(queue[run]);
+          if (runBytes + next > SendLoopGuaranteedBundle) break;
+          runBytes += next;
+          ++run;
+        }
+      }
+      const int32_t id = first >= SendLoopGuaranteedBundle
+                             ? EncodeMessage(to, *queue[0].message, queue[0].type, NMFGuaranteed | NMFSentAlone)
+                             : EncodeMessages(to, queue, 0, run, NMFGuaranteed);
+      FlushQueuedRun(queue, run, id);
+      ++sent;
+      bytes += runBytes;
+    }
+
+    // Candidates, and the urgent damage updates at once.
+    candidates.Resize(0);
+    if (_serverState == NSSPlaying && player.clientState == NCSBriefingRead) {
+      RankUpdates(candidates, player);
+      for (int c = 0; c < candidates.Size(); ++c) {
+        UpdateCandidate &candidate = candidates[c];
+        if (!candidate.object || candidate.cls != NMCUpdateDamage) continue;
+        if (candidate.error < SendLoopUrgentError || candidate.rawError < SendLoopUrgentRaw) continue;
+        candidate.done = true;
+        const int32_t size = SendUpdate(player, candidate.object.GetRef(), candidate.cls, SendLoopUrgentFlags);
+        if (size >= 0) ++sent, bytes += size;
+      }
+    }
+
+    // The non-guaranteed queue, extended by the candidates in rank order.
+    AutoArray<NetworkQueuedMessage> &loose = player._messageQueueNonGuaranteed;
+    int next = 0;
+    bool empty = false;
+    const bool bot = IsBotClient(to);
+    for (;;) {
+      if (!(empty && loose.Size() > 0)) {
+        if (sent >= maxMessages || bytes >= maxBytes) break;
+        if (loose.Size() == 0) {
+          if (!SendNextUpdate(player, candidates, next)) {
+            empty = true;
+            break;
+          }
+          if (bot) {
+            if (loose.Size() != 0)
+              FailedAssertion(UpdateBookFile, SendLoopBotEmptyLine, "pInfo._messageQueueNonGuaranteed.Size() == 0");
+            ++sent;
+            continue;
+          }
+          if (loose.Size() == 0) {
+            FailedAssertion(UpdateBookFile, SendLoopQueuedLine, "pInfo._messageQueueNonGuaranteed.Size() > 0");
+            continue;
+          }
+        }
+      }
+      const int32_t first = QueuedMessageSize(loose[0]);
+      if (first >= SendLoopBundle || sent >= maxMessages || bytes >= maxBytes) {
+        FlushQueuedRun(loose, 1, EncodeMessage(to, *loose[0].message, loose[0].type, NMFSentAlone));
+        ++sent;
+        bytes += first;
+        continue;
+      }
+      int run = 0;
+      int64_t runBytes = 0;
+      for (;;) {
+        if (run == loose.Size()) {
+          if (empty || !SendNextUpdate(player, candidates, next)) {
+            empty = true;
+            break;
+          }
+          if (bot) FailedAssertion(UpdateBookFile, SendLoopBotBundleLine, "pInfo.dpid != 2");
+          if (run == loose.Size()) continue;
+        }
+        const int32_t size = QueuedMessageSize(loose[run]);
+        if (runBytes + size > SendLoopBundle) break;
+        runBytes += size;
+        ++run;
+      }
+      if (run == 0) run = 1, runBytes = first;
+      FlushQueuedRun(loose, run, EncodeMessages(to, loose, 0, run, 0));
+      ++sent;
+      bytes += runBytes;
+    }
+    if (empty && loose.Size() > 0)
+      FailedAssertion(UpdateBookFile, SendLoopLeftLine, "!empty || pInfo._messageQueueNonGuaranteed.Size() == 0");
+
+    // The desynchronisation sample: the first unsent candidate's error.
+    float sample = 0.0f;
+    for (int c = next; c < candidates.Size(); ++c)
+      if (candidates[c].error < SendLoopNeverSent) {
+        sample = std::min(candidates[c].error, SendLoopDesyncCap);
+        break;
+      }
+    player.desyncStats.Add(sample, 0.001f);
+  }
 }

@@ -80,6 +80,8 @@ struct NetworkObjectInfo : public RefCount {
   NetworkPlayerObjectInfo *CreatePlayerObjectInfo(int32_t player);
   NetworkPlayerObjectInfo *FindPlayerObjectInfo(int32_t player) const;
   bool HasPlayerObject(const NetworkPlayerObjectInfo *record) const;
+  // Removes the first record of the player; nothing without one.
+  void DeletePlayerObjectInfo(int32_t player);
 };
 
 // An update message the transport accepted under msgID and has not

@@ -33,6 +33,11 @@ public:
     handled.push_back({from, type});
   }
   void StartProgramCheck(NetworkPlayerInfo &info) override { programChecks.push_back(info.dpid); }
+  // Off, the frame adds no desynchronisation sample of its own.
+  void SendMessages() override {
+    if (sendLoop) NetworkServer::SendMessages();
+  }
+  bool sendLoop = true;
   void ReportModifiedData(int32_t player, int32_t type, const RString &detail, bool toAll) override {
     modified.push_back(std::string(detail.Data() ? detail.Data() : "") + (toAll ? "" : " (server only)"));
   }
@@ -303,6 +308,7 @@ TEST_F(NetworkServerTest, DesyncLevelFromThePlayersSamples) {
   };
   for (const auto &row : rows) {
     auto server = MakeServer({2, 3, 4});
+    server->sendLoop = false;
     for (const auto &[player, value] : row.samples) server->GetPlayerInfo(player)->desyncStats.Add(value, 1);
     clock.now += 6000;
     server->OnUpdate();
@@ -319,6 +325,7 @@ TEST_F(NetworkServerTest, DesyncLevelFromThePlayersSamples) {
 
 TEST_F(NetworkServerTest, StatisticsReachTheIdentitiesEveryThirtySeconds) {
   auto server = MakeServer({3, 4}, true);
+  server->sendLoop = false;
   server->AddPlayerInfo(5, false, RString("P5"));
   NetworkPlayerInfo &info = *server->GetPlayerInfo(3);
   info.pingStats.Add(100, 1);

@@ -298,8 +298,9 @@ TEST_F(ServerMessagesTest, AGuaranteedTransportUpdateReachesEverybodyAndFollowsI
     ASSERT_EQ(ctx.Transfer("guaranteed", guaranteed), TMOK);
     ASSERT_EQ(ctx.Transfer("driver", driver), TMOK);
     server->HandleMessage(5, update.GetRef(), NMTUpdateTransport);
-    // Every other "MISSION RECEIVED" player.
-    EXPECT_EQ(server->sendUpdates, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    // Every other "MISSION RECEIVED" player; a new owner gets every class.
+    const std::vector<std::pair<int32_t, int32_t>> moved{{2, 0}, {6, 0}, {6, 1}, {6, 2}}, kept{{2, 0}};
+    EXPECT_EQ(server->sendUpdates, c.owner == 6 ? moved : kept);
     server->sendUpdates.clear();
     EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 20})->owner, c.owner);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Soldiers/manMessages.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 
 namespace {
@@ -23,7 +25,22 @@ class BookServer : public NetworkServer {
 public:
   using NetworkServer::NetworkServer;
   float GetAverageFrameDuration() const override { return frameMs; }
+  // The send loop's sizes of chosen messages; others are estimated.
+  int32_t QueuedMessageSize(const NetworkQueuedMessage &item) override {
+    const auto found = sizes.find(item.message.GetRef());
+    return found == sizes.end() ? NetworkServer::QueuedMessageSize(item) : found->second;
+  }
   float frameMs = 50.0f;
+  std::map<const NetworkMessage *, int32_t> sizes;
+};
+
+// A soldier position update whose errors against an older message the
+// test sets.
+class ErrorProbeUpdate : public NetworkMessageUpdatePositionMan {
+public:
+  float CalculateError(const NetworkMessage &) const override { return error; }
+  float CalculateErrorDt(const NetworkMessage &, float) const override { return 0.0f; }
+  float error = 0;
 };
 
 // A message object of a chosen type whose transfer succeeds or fails.
@@ -535,6 +552,479 @@ TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
   EXPECT_EQ(candidates[3].error, 0.0f);
   EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 2);
   EXPECT_FALSE(server->SendNextUpdate(Player(6), candidates, next));
+}
+
+} // namespace
+
+namespace {
+
+// The send loop's tests: player 6 watches the objects of player 5.
+class ServerSendLoopTest : public ServerUpdatesTest {
+protected:
+  void SetUp() override {
+    ServerUpdatesTest::SetUp();
+    server->frameMs = 1e6f; // a budget of 100000 bytes
+    Player(6).clientState = NCSBriefingRead;
+    clock.transport->calls.clear();
+  }
+  // A guaranteed message of the given loop size queued for player 6.
+  Ref<NetworkMessage> Queue(int32_t size, bool guaranteed = true) {
+    Ref<NetworkMessage> message = Update(1);
+    server->sizes[message.GetRef()] = size;
+    if (guaranteed)
+      server->EnqueueMsg(6, message.GetRef(), NMTUpdatePositionMan);
+    else
+      server->EnqueueMsgNonGuaranteed(6, message.GetRef(), NMTUpdatePositionMan);
+    return message;
+  }
+  // The flags of every send to the player, in order.
+  std::vector<std::string> Sends(int32_t player = 6) const {
+    std::vector<std::string> flags;
+    const std::string prefix = "send " + std::to_string(player) + " ";
+    for (const std::string &call : clock.transport->calls)
+      if (call.rfind(prefix, 0) == 0) flags.push_back(call.substr(prefix.size()));
+    return flags;
+  }
+  // A class of object 1 whose current update has the error against the
+  // delivered one, at the position (the camera is at the origin).
+  ErrorProbeUpdate *Probe(NetworkObjectInfo *object, int32_t cls, float error, float x) {
+    Ref<ErrorProbeUpdate> probe(new ErrorProbeUpdate);
+    probe->time = 100;
+    probe->error = error;
+    probe->objectPosition = Vector3P(x, 0, 0);
+    object->current[cls].type = NMTUpdatePositionMan;
+    object->current[cls].from = 5;
+    object->current[cls].message = probe.GetRef();
+    Info(object, 6);
+    object->FindPlayerObjectInfo(6)->updates[cls].lastSentMsg = Update(100);
+    return probe.GetRef();
+  }
+};
+
+TEST_F(ServerSendLoopTest, GuaranteedQueueGoesInBundlesWithinTheBudget) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> sizes;
+    float frameMs;
+    std::vector<std::string> sends;
+    int left;
+  };
+  const Case cases[] = {
+      {"two bundled, the third alone", {200, 200, 200}, 1e6f, {"1", "5"}, 0},
+      {"512 bytes go alone", {512, 10}, 1e6f, {"5", "5"}, 0},
+      {"forty small ones in one bundle", std::vector<int32_t>(40, 5), 1e6f, {"1"}, 0},
+      // 1000 bytes: the check before each send stops the third.
+      {"the byte budget stops the loop", {600, 600, 600}, 1e4f, {"5", "5"}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Player(6)._messageQueue.Clear();
+    clock.transport->calls.clear();
+    server->frameMs = c.frameMs;
+    for (int32_t size : c.sizes) Queue(size);
+    server->SendMessages();
+    EXPECT_EQ(Sends(), c.sends);
+    EXPECT_EQ(Player(6)._messageQueue.Size(), c.left);
+  }
+}
+
+TEST_F(ServerSendLoopTest, TheMessageCountStopsTheLoopToo) {
+  clock.transport->backlog = SessionBacklog{25, 0}; // one message this frame
+  Queue(512);
+  Queue(512);
+  server->SendMessages();
+  EXPECT_EQ(Sends(), std::vector<std::string>{"5"});
+  EXPECT_EQ(Player(6)._messageQueue.Size(), 1);
+}
+
+TEST_F(ServerSendLoopTest, CandidatesOnlyWhilePlayingForPlayersInTheGame) {
+  struct Case {
+    const char *name;
+    int32_t serverState, clientState;
+    bool updated;
+  };
+  const Case cases[] = {
+      {"playing, briefing read", NSSPlaying, NCSBriefingRead, true},
+      {"server in briefing", NSSBriefing, NCSBriefingRead, false},
+      {"player still loading", NSSPlaying, NCSGameLoaded, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = Object(1);
+    server->SetServerState(c.serverState);
+    Player(6).clientState = c.clientState;
+    for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
+    clock.transport->calls.clear();
+    Queue(20);
+    server->SendMessages();
+    const NetworkUpdateInfo &info = Info(object, 6);
+    // The queued message goes in every state; the update only in the game,
+    // and it waits for the transport's report under the bundle's id.
+    EXPECT_EQ(Sends().size(), c.updated ? 2u : 1u);
+    EXPECT_EQ(info.lastCreatedMsg.GetRef() != nullptr, c.updated);
+    if (c.updated) {
+      EXPECT_NE(info.lastCreatedMsgId, 0u);
+      EXPECT_GE(server->FindPendingMessageById(info.lastCreatedMsgId), 0);
+    }
+    EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 0);
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  }
+}
+
+TEST_F(ServerSendLoopTest, RankingByErrorDistanceAndWhatWasDelivered) {
+  NetworkObjectInfo *fresh = Object(1);       // never sent to 6
+  NetworkObjectInfo *far = Object(2, 100000); // 40 m away
+  NetworkObjectInfo *near = Object(3, 100000); // 10 m away
+  NetworkObjectInfo *busy = Object(4);        // a message in flight
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  Probe(far, PositionClass, 2.0f, 40.0f);
+  Probe(near, PositionClass, 1.0f, 10.0f);
+  Info(busy, 6).lastCreatedMsg = Update(1);
+  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  server->RankUpdates(candidates, Player(6));
+  ASSERT_EQ(candidates.Size(), 3);
+  EXPECT_EQ(candidates[0].object.GetRef(), fresh);
+  EXPECT_EQ(candidates[0].error, 3.4028235e38f);
+  EXPECT_EQ(candidates[1].object.GetRef(), near);
+  EXPECT_FLOAT_EQ(candidates[1].error, candidates[1].rawError);
+  EXPECT_FLOAT_EQ(candidates[1].rawError, 1.0f);
+  EXPECT_EQ(candidates[2].object.GetRef(), far);
+  EXPECT_FLOAT_EQ(candidates[2].error, 0.25f * candidates[2].rawError);
+  EXPECT_FLOAT_EQ(candidates[2].rawError, 2.0f);
+
+  // The owner gets nothing of his own objects.
+  AutoArray<NetworkServer::UpdateCandidate> own;
+  server->RankUpdates(own, Player(5));
+  EXPECT_EQ(own.Size(), 0);
+
+  // The error is computed once per new update.
+  static_cast<ErrorProbeUpdate *>(near->current[PositionClass].message.GetRef())->error = 50.0f;
+  candidates.Clear();
+  server->RankUpdates(candidates, Player(6));
+  EXPECT_FLOAT_EQ(candidates[1].rawError, 1.0f);
+  Probe(near, PositionClass, 50.0f, 10.0f);
+  for (const Ref<NetworkPlayerObjectInfo> &record : near->playerObjects)
+    record->updates[PositionClass].errorValid = false;
+  candidates.Clear();
+  server->RankUpdates(candidates, Player(6));
+  EXPECT_EQ(candidates[1].object.GetRef(), near);
+  EXPECT_FLOAT_EQ(candidates[1].rawError, 50.0f);
+}
+
+TEST_F(ServerSendLoopTest, SmallErrorsAndNaNAreNoCandidates) {
+  NetworkObjectInfo *object = Object(1);
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  for (const float error : {0.01f, std::nanf("")}) {
+    Probe(object, PositionClass, error, 0.0f);
+    Info(object, 6).errorValid = false;
+    AutoArray<NetworkServer::UpdateCandidate> candidates;
+    server->RankUpdates(candidates, Player(6));
+    EXPECT_EQ(candidates.Size(), 0) << error;
+  }
+}
+
+TEST_F(ServerSendLoopTest, UrgentDamageGoesAtOnceGuaranteed) {
+  struct Case {
+    const char *name;
+    float raw;
+    bool urgent;
+  };
+  for (const Case c : {Case{"raw 12000", 12000.0f, true}, Case{"raw 9000", 9000.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = Object(1);
+    Player(6)._messageQueue.Clear();
+    Player(6).cameraPosition = Vector3P(0, 0, 0);
+    Probe(object, NMCUpdateDamage, c.raw, 40.0f); // weighted raw / 4
+    object->current[PositionClass].message = nullptr;
+    clock.transport->backlog = SessionBacklog{26, 0}; // no budget left
+    clock.transport->calls.clear();
+    server->SendMessages();
+    NetworkUpdateInfo &damage = object->FindPlayerObjectInfo(6)->updates[NMCUpdateDamage];
+    EXPECT_EQ(Player(6)._messageQueue.Size(), c.urgent ? 1 : 0);
+    EXPECT_EQ(damage.lastCreatedMsg.GetRef() != nullptr, c.urgent);
+    EXPECT_TRUE(Sends().empty());
+    if (!c.urgent) continue;
+    EXPECT_FALSE(damage.nonGuaranteed);
+    // The next frame sends the guaranteed queue and records its id, so the
+    // report completes the update.
+    clock.transport->backlog = SessionBacklog{};
+    server->SendMessages();
+    ASSERT_EQ(Sends().size(), 1u);
+    const uint32_t id = damage.lastCreatedMsgId;
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, NetworkNoMessageId);
+    const Ref<NetworkMessage> message = damage.lastCreatedMsg;
+    server->OnSendComplete(id, true);
+    EXPECT_EQ(damage.lastSentMsg.GetRef(), message.GetRef());
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  }
+}
+
+TEST_F(ServerSendLoopTest, NonGuaranteedBundlesRecordTheirIds) {
+  NetworkObjectInfo *a = Object(1), *b = Object(2), *c = Object(3);
+  server->sizes[a->current[PositionClass].message.GetRef()] = 100;
+  server->sizes[b->current[PositionClass].message.GetRef()] = 100;
+  server->sizes[c->current[PositionClass].message.GetRef()] = 300;
+  server->SendMessages();
+  // a and b fill one bundle; c is too large for one and goes alone.
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"0", "4"}));
+  const uint32_t bundle = Info(a, 6).lastCreatedMsgId;
+  EXPECT_NE(bundle, 0u);
+  EXPECT_EQ(Info(b, 6).lastCreatedMsgId, bundle);
+  EXPECT_NE(Info(c, 6).lastCreatedMsgId, bundle);
+  EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 0);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  server->OnSendComplete(bundle, true);
+  EXPECT_EQ(Info(a, 6).lastSentMsg.GetRef(), a->current[PositionClass].message.GetRef());
+  EXPECT_EQ(Info(b, 6).lastSentMsg.GetRef(), b->current[PositionClass].message.GetRef());
+}
+
+TEST_F(ServerSendLoopTest, TheBotClientIsServedAtOnce) {
+  NetworkManager manager;
+  manager.SetClient(std::make_unique<NetworkClient>(&manager));
+  {
+    BookServer local(&manager, RString(), RString(), 32, 0);
+    local.AddPlayerInfo(2, false, RString("Host"));
+    local.AddPlayerInfo(5, false, RString("P5"));
+    local.SetServerState(NSSPlaying);
+    local.GetPlayerInfo(2)->clientState = NCSBriefingRead;
+    for (int id = 1; id <= 3; ++id) {
+      local.CreateObjectInfo(NetworkId{5, id}, 5, nullptr, -1);
+      ASSERT_NE(local.UpdateObject(NetworkId{5, id}, 5, Update(100), NMTUpdatePositionMan, PositionClass), nullptr);
+    }
+    const int deferred = manager.GetClient()->DeferredCount();
+    local.SendMessages();
+    EXPECT_EQ(manager.GetClient()->DeferredCount(), deferred + 3);
+    for (int id = 1; id <= 3; ++id) {
+      NetworkObjectInfo *object = local.FindObjectInfo(NetworkId{5, id});
+      EXPECT_EQ(object->FindPlayerObjectInfo(2)->updates[PositionClass].lastSentMsg.GetRef(),
+                object->current[PositionClass].message.GetRef());
+    }
+    EXPECT_EQ(local.GetPlayerInfo(2)->_messageQueueNonGuaranteed.Size(), 0);
+    EXPECT_FALSE(clock.Reported("Assertion failed"));
+  }
+  manager.SetClient(nullptr);
+}
+
+TEST_F(ServerSendLoopTest, DesyncSampleIsTheFirstUnsentError) {
+  NetworkObjectInfo *object = Object(1);
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  Probe(object, PositionClass, 2e9f, 0.0f);
+  // No budget: the candidate stays unsent and its error is capped.
+  clock.transport->backlog = SessionBacklog{26, 0};
+  Player(6).desyncStats.Reset();
+  server->SendMessages();
+  EXPECT_EQ(Player(6).desyncStats.last, 1e9f);
+  EXPECT_EQ(Player(6).desyncStats.weight, 0.001f);
+  // Without a candidate the sample is 0.
+  Player(6).clientState = NCSGameLoaded;
+  server->SendMessages();
+  EXPECT_EQ(Player(6).desyncStats.last, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The object records across owners: player 5 owns the objects, 6 watches.
+class ServerOwnershipTest : public ServerUpdatesTest {
+protected:
+  int32_t Item(const NetworkQueuedMessage &entry, const char *name) {
+    NetworkMessageContext in(entry.message, server->GetFormat(entry.type), NMCCreate, false);
+    in.SetComponent(server.get());
+    int32_t value = -1;
+    EXPECT_EQ(in.Transfer(name, value), TMOK) << name;
+    return value;
+  }
+  bool Disconnected(const NetworkQueuedMessage &entry) {
+    NetworkMessageContext in(entry.message, server->GetFormat(entry.type), NMCCreate, false);
+    in.SetComponent(server.get());
+    bool value = false;
+    EXPECT_EQ(in.Transfer("disconnected", value), TMOK);
+    return value;
+  }
+};
+
+TEST_F(ServerOwnershipTest, ChangeOwnerResendsTheStateAndTellsBothOwners) {
+  struct Case {
+    const char *name;
+    NetworkId id;
+    int32_t from, to;
+    std::vector<int32_t> oldQueue, newQueue;
+    int32_t owner;
+  };
+  const Case cases[] = {
+      {"equal owners", {5, 1}, 5, 5, {}, {}, 5},
+      {"creator 0", {0, 1}, 5, 6, {}, {}, 5},
+      {"unknown object", {5, 9}, 5, 6, {}, {}, 5},
+      {"to player 6", {5, 1}, 5, 6, {NMTChangeOwner}, {NMTUpdatePositionMan, NMTChangeOwner}, 6},
+      {"to a player without a record", {5, 1}, 5, 7, {NMTChangeOwner}, {}, 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = Object(1);
+    Info(object, 5);
+    for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
+    clock.errors.clear();
+    server->ChangeOwner(c.id, c.from, c.to);
+    EXPECT_EQ(servertest::QueuedTypes(Player(5)), c.oldQueue);
+    EXPECT_EQ(servertest::QueuedTypes(Player(6)), c.to == 6 ? c.newQueue : std::vector<int32_t>{});
+    EXPECT_EQ(object->owner, c.owner);
+    EXPECT_EQ(clock.Reported("Server: Object info 5:9 not found."), c.id.id == 9);
+    if (c.owner == 5) continue;
+    EXPECT_EQ(object->FindPlayerObjectInfo(5), nullptr);
+    EXPECT_EQ(object->current[PositionClass].message->time, 0);
+    EXPECT_EQ(Item(Player(5)._messageQueue[0], "owner"), c.to);
+    EXPECT_FALSE(Disconnected(Player(5)._messageQueue[0]));
+  }
+}
+
+TEST_F(ServerOwnershipTest, DeleteObjectTellsThePlayersWithTheMissionButTheOwner) {
+  Player(2).clientState = NCSMissionReceived;
+  Player(5).clientState = NCSBriefingRead;
+  Player(6).clientState = NCSRoleAssigned;
+  NetworkObjectInfo *object = Object(1);
+  NetworkUpdateInfo &info = Info(object, 6);
+  info.lastCreatedMsg = Update(1);
+  info.lastCreatedMsgId = 0x33;
+  server->AddPendingMessage(0x33, object, &info, object->FindPlayerObjectInfo(6));
+  server->DeleteObject(NetworkId{5, 1});
+  EXPECT_EQ(server->FindObjectInfo(NetworkId{5, 1}), nullptr);
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_TRUE(clock.Logged("Deleted pending message 33 for object") ||
+              clock.Reported("Deleted pending message 33 for object"));
+  EXPECT_EQ(servertest::QueuedTypes(Player(2)), std::vector<int32_t>{NMTDeleteObject});
+  EXPECT_TRUE(servertest::QueuedTypes(Player(5)).empty());
+  EXPECT_TRUE(servertest::QueuedTypes(Player(6)).empty());
+  // Without a record everyone with the mission hears of it.
+  server->DeleteObject(NetworkId{5, 2});
+  EXPECT_EQ(servertest::QueuedTypes(Player(5)), std::vector<int32_t>{NMTDeleteObject});
+  EXPECT_EQ(Item(Player(5)._messageQueue[0], "id"), 2);
+}
+
+TEST_F(ServerOwnershipTest, CleanupPlayerHandsHisObjectsToTheBotClient) {
+  NetworkObjectInfo *own = Object(1); // owned by 5, updated by 5
+  server->CreateObjectInfo(NetworkId{6, 1}, 6, nullptr, -1);
+  NetworkObjectInfo *other = server->FindObjectInfo(NetworkId{6, 1});
+  NetworkUpdateInfo &watching = Info(other, 5);
+  watching.lastCreatedMsg = Update(1);
+  watching.lastCreatedMsgId = 0x44;
+  server->AddPendingMessage(0x44, other, &watching, other->FindPlayerObjectInfo(5));
+  Info(own, 6);
+  server->CleanupPlayer(5, NetworkId{5, 77});
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_EQ(other->FindPlayerObjectInfo(5), nullptr);
+  EXPECT_NE(own->FindPlayerObjectInfo(6), nullptr);
+  EXPECT_EQ(own->owner, 2);
+  EXPECT_EQ(own->current[PositionClass].from, 2);
+  EXPECT_EQ(own->current[PositionClass].message.GetRef(), nullptr);
+  EXPECT_EQ(other->owner, 6);
+  ASSERT_EQ(servertest::QueuedTypes(Player(2)), (std::vector<int32_t>{NMTChangeOwner, NMTCleanupPlayer}));
+  EXPECT_EQ(Item(Player(2)._messageQueue[0], "owner"), 2);
+  EXPECT_TRUE(Disconnected(Player(2)._messageQueue[0]));
+  EXPECT_EQ(Item(Player(2)._messageQueue[1], "dpnid"), 5);
+  EXPECT_EQ(Item(Player(2)._messageQueue[1], "id"), 77);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+}
+
+TEST_F(ServerOwnershipTest, DestroyObjectsForgetsTheGame) {
+  NetworkObjectInfo *object = Object(1);
+  NetworkUpdateInfo &info = Info(object, 6);
+  info.lastCreatedMsgId = 0x55;
+  server->AddPendingMessage(0x55, object, &info, object->FindPlayerObjectInfo(6));
+  server->GetUnitPersons().Add({NetworkId{5, 2}, NetworkId{5, 3}});
+  server->GetInitMessages().Add(NetworkQueuedMessage{NMTUpdatePositionMan, Update(1)});
+  Player(6).person = NetworkId{5, 2};
+  Player(6).unit = NetworkId{5, 3};
+  Player(6).group = NetworkId{5, 4};
+  server->DestroyObjects();
+  EXPECT_EQ(server->GetObjectInfos().Size(), 0);
+  EXPECT_EQ(server->GetPendingMessages().Size(), 0);
+  EXPECT_EQ(server->GetUnitPersons().Size(), 0);
+  EXPECT_EQ(server->GetInitMessages().Size(), 0);
+  EXPECT_EQ(Player(6).person, NetworkId{});
+  EXPECT_EQ(Player(6).unit, NetworkId{});
+  EXPECT_EQ(Player(6).group, NetworkId{});
+}
+
+} // namespace
+
+namespace {
+
+// The least subgroup update (82): its group and units, which the group's
+// transfer reads.
+class SubgroupProbeUpdate : public NetworkMessage {
+public:
+  size_t GetSize() const override { return sizeof(*this); }
+  NetworkId group;
+  AutoArray<NetworkId> units;
+};
+
+void RegisterSubgroupProbe() {
+  static const bool registered = [] {
+    RegisterNetworkMessageType(
+        NMTUpdateAISubgroup, NMCUpdateGeneric,
+        [] { return std::unique_ptr<NetworkMessage>(new SubgroupProbeUpdate); },
+        [](int32_t, NetworkMessageFormat &format) {
+          format.Add("group", NDTRef, NCTNone, NetworkId{});
+          format.Add("units", NDTRefArray, NCTNone, AutoArray<NetworkId>());
+          format.SetItemOffset("group", &SubgroupProbeUpdate::group);
+          format.SetItemOffset("units", &SubgroupProbeUpdate::units);
+        });
+    return true;
+  }();
+  (void)registered;
+}
+
+TEST_F(ServerOwnershipTest, TransferGroupMovesWhatTheGroupDrives) {
+  RegisterSubgroupProbe();
+  const NetworkId group{5, 10}, leader{6, 11}, subgroup{5, 12}, odd{5, 21};
+  const NetworkId unit{5, 13}, playerUnit{5, 14}, lonely{5, 15};
+  const NetworkId person{5, 16}, playerPerson{5, 18};
+  const NetworkId driven{5, 17}, playerDriven{5, 19}, driverless{5, 20};
+  struct Case {
+    const char *name;
+    NetworkId leader;
+    int32_t owner;
+  };
+  for (const Case c : {Case{"leader of player 6", leader, 6}, Case{"no leader", NetworkId{}, 5}}) {
+    SCOPED_TRACE(c.name);
+    server->DestroyObjects();
+    clock.errors.clear();
+    for (const NetworkId &id : {group, subgroup, odd, unit, playerUnit, lonely, person, playerPerson, driven,
+                                playerDriven, driverless})
+      server->CreateObjectInfo(id, 5, nullptr, -1);
+    server->CreateObjectInfo(leader, 6, nullptr, -1);
+    Player(5).unit = playerUnit;
+    server->GetUnitPersons().Add({person, unit});
+    server->GetUnitPersons().Add({playerPerson, playerUnit});
+    Ref<SubgroupProbeUpdate> members(new SubgroupProbeUpdate);
+    members->group = group;
+    for (const NetworkId &id : {unit, playerUnit, lonely}) members->units.Add(id);
+    server->FindObjectInfo(subgroup)->current[NMCUpdateGeneric] = {NMTUpdateAISubgroup, 5, members.GetRef()};
+    // A subgroup update of another data class is not read.
+    server->FindObjectInfo(odd)->current[NMCUpdateGeneric] = {NMTUpdateAISubgroup, 5, Update(1)};
+    for (const auto &[transport, driver] : {std::pair{driven, person}, std::pair{playerDriven, playerPerson},
+                                            std::pair{driverless, NetworkId{}}}) {
+      Ref<NetworkMessage> update(server->CreateMessage(NMTUpdateTransport).release());
+      ASSERT_NE(update.GetRef(), nullptr);
+      NetworkMessageContext out(update, server->GetFormat(NMTUpdateTransport), NMCUpdateGeneric, true);
+      NetworkId value = driver;
+      ASSERT_EQ(out.Transfer("driver", value), TMOK);
+      server->FindObjectInfo(transport)->current[NMCUpdateGeneric] = {NMTUpdateTransport, 5, update};
+    }
+    server->TransferGroup(group, c.leader);
+    for (const NetworkId &id : {group, subgroup, unit, person, driven, lonely})
+      EXPECT_EQ(server->FindObjectInfo(id)->owner, c.owner) << id.id;
+    // A player's own unit, his person and what he drives stay; so does a
+    // transport without a driver.
+    for (const NetworkId &id : {playerUnit, playerPerson, playerDriven, driverless, odd})
+      EXPECT_EQ(server->FindObjectInfo(id)->owner, 5) << id.id;
+    EXPECT_TRUE(clock.Reported("dynamic_cast<NetworkMessageUpdateAISubgroup"));
+  }
 }
 
 } // namespace
