@@ -9,6 +9,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkUpdateInfo.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
 
@@ -23,7 +24,6 @@ constexpr int ClientUpdateCheckLine = 3004;
 // update.
 constexpr int32_t ClientUpdateSkippedType = 234;
 
-unsigned ClientUpdateWord(const void *pointer) { return unsigned(reinterpret_cast<uintptr_t>(pointer)); }
 }  // namespace
 
 NetworkLocalObjectInfo *NetworkClientEndpoint::AddLocalObjectInfo(NetworkObject *object) {
@@ -44,7 +44,7 @@ int32_t NetworkClientEndpoint::UpdateObject(NetworkObject *object, int32_t cls, 
   if (!object || _clientState < NCSMissionReceived) return -1;
   const NetworkId id = object->GetNetworkId();
   if (id.creator == 0) {
-    LogErrorLine("Client: Nonnetwork object %x.", ClientUpdateWord(object));
+    LogErrorLine("Client: Nonnetwork object %x.", NetworkLogWord(object));
     return -1;
   }
   if (!object->IsLocal()) {
@@ -62,7 +62,7 @@ void NetworkClientEndpoint::UpdateObjectAllClasses(NetworkObject *object, int32_
   if (!object) return;
   const NetworkId id = object->GetNetworkId();
   if (id.creator == 0) {
-    LogErrorLine("Client: Nonnetwork object %x.", ClientUpdateWord(object));
+    LogErrorLine("Client: Nonnetwork object %x.", NetworkLogWord(object));
     return;
   }
   for (int32_t cls = 0; cls < NMCUpdateN; ++cls) {
@@ -198,12 +198,12 @@ int NetworkClientEndpoint::FlushQueue(AutoArray<NetworkQueuedMessage> &queue, in
     NetworkUpdateInfo &info = record->updates[entry.localClass];
     if (info.lastCreatedMsg.GetRef() != entry.message.GetRef()) {
       LogErrorLine("Last created message is bad:");
-      LogErrorLine("  sending message: %x (type %d), id = %x", ClientUpdateWord(entry.message.GetRef()), entry.type,
+      LogErrorLine("  sending message: %x (type %d), id = %x", NetworkLogWord(entry.message.GetRef()), entry.type,
                    unsigned(sent));
-      LogErrorLine("  attached object info: %x", ClientUpdateWord(&info));
-      LogErrorLine("  last created message: %x, id = %x", ClientUpdateWord(info.lastCreatedMsg.GetRef()),
+      LogErrorLine("  attached object info: %x", NetworkLogWord(&info));
+      LogErrorLine("  last created message: %x, id = %x", NetworkLogWord(info.lastCreatedMsg.GetRef()),
                    info.lastCreatedMsgId);
-      LogErrorLine("  last sent message: %x", ClientUpdateWord(info.lastSentMsg.GetRef()));
+      LogErrorLine("  last sent message: %x", NetworkLogWord(info.lastSentMsg.GetRef()));
       info.lastCreatedMsg = entry.message;
     }
     // An entry the encoder left out for want of a format never reached
@@ -321,7 +321,7 @@ void NetworkClientEndpoint::PrepareNextUpdate() {
         }
         if (_messageQueueNonGuaranteed.Size() == 0) {
           LogErrorLine("PrepareNextUpdate - no message was prepared - next %d, object 0x%x", next - 1,
-                       ClientUpdateWord(&candidates[next - 1]));
+                       NetworkLogWord(&candidates[next - 1]));
           ++m;
           continue;
         }
@@ -356,7 +356,7 @@ void NetworkClientEndpoint::CheckPendingUpdates() {
     for (NetworkUpdateInfo &info : record.updates) {
       if (!info.lastCreatedMsg || now - info.lastCreatedMsgTime <= ClientPendingGiveUpMs) continue;
       LogErrorLine("Client: Network message %x (update info %x) is pending", info.lastCreatedMsgId,
-                   ClientUpdateWord(&info));
+                   NetworkLogWord(&info));
       info.ResetCreated();
     }
 }

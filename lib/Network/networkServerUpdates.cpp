@@ -10,6 +10,7 @@
 #include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/networkUpdateInfo.hpp"
 
 namespace {
 // The source positions of the bookkeeping's assertions and checks.
@@ -27,10 +28,6 @@ constexpr int UpdateBookLateLine = 2010;
 
 // A message older than this (ms) is given up by the sweeps.
 constexpr int64_t UpdateBookGiveUpMs = 5000;
-
-// Pointers in the diagnostic lines, as the 32-bit hexadecimal words the
-// lines print.
-unsigned UpdateBookWord(const void *pointer) { return unsigned(reinterpret_cast<uintptr_t>(pointer)); }
 
 PerfCounter &UpdateBookCounter(int which) {
   static PerfCounter completedCount("netCN", "\"other\"", &GEventCounters(), 1);
@@ -140,12 +137,12 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
   }
   if (info->lastCreatedMsg.GetRef() != item.message.GetRef()) {
     LogReportLine("Last created message is bad:");
-    LogReportLine("  sending message: %x (type Type_%d), id = %x", UpdateBookWord(item.message.GetRef()),
+    LogReportLine("  sending message: %x (type Type_%d), id = %x", NetworkLogWord(item.message.GetRef()),
                   int(item.type), unsigned(msgID));
-    LogReportLine("  attached object info: %x", UpdateBookWord(info));
-    LogReportLine("  last created message: %x, id = %x", UpdateBookWord(info->lastCreatedMsg.GetRef()),
+    LogReportLine("  attached object info: %x", NetworkLogWord(info));
+    LogReportLine("  last created message: %x, id = %x", NetworkLogWord(info->lastCreatedMsg.GetRef()),
                   unsigned(info->lastCreatedMsgId));
-    LogReportLine("  last sent message: %x", UpdateBookWord(info->lastSentMsg.GetRef()));
+    LogReportLine("  last sent message: %x", NetworkLogWord(info->lastSentMsg.GetRef()));
     info->lastCreatedMsg = item.message;
   }
   if (info->lastCreatedMsgId != 0) {
@@ -240,7 +237,7 @@ bool NetworkServer::CheckIntegrityOfPendingMessages() const {
         if (!info.lastCreatedMsg || info.lastSentMsg || info.lastCreatedMsgId == 0) continue;
         if (FindPendingMessageById(info.lastCreatedMsgId) >= 0) continue;
         LogReportLine("Pending message %x not found", unsigned(info.lastCreatedMsgId));
-        LogReportLine("  info.lastCreatedMsg: %x", UpdateBookWord(info.lastCreatedMsg.GetRef()));
+        LogReportLine("  info.lastCreatedMsg: %x", NetworkLogWord(info.lastCreatedMsg.GetRef()));
         ok = false;
       }
   }

@@ -17,6 +17,10 @@
 constexpr uint32_t NetworkNoMessageId = 0xFFFFFFFFu;
 
 // One update class of one object for one receiver.
+// A pointer in the update diagnostics' lines, as the 32-bit hexadecimal
+// word those lines print.
+inline unsigned NetworkLogWord(const void *pointer) { return unsigned(reinterpret_cast<uintptr_t>(pointer)); }
+
 struct NetworkUpdateInfo {
   // The message created for the receiver and not completed yet (null when
   // nothing is in flight), its transport id (0 while it waits in a queue,
