@@ -13,6 +13,7 @@
 #include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/sessionEnum.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Ui/chat.hpp"
@@ -120,7 +121,7 @@ bool NetworkClientEndpoint::ConnectToServer(const RString &address, const RStrin
   const RString mods = GetModList();
   info.SetMods(mods.Data());
   _connectResult =
-      _transport->Join(address, password, 0, port, GPlayerName, info, NetworkSessionMagic, &ClientJoinProgress);
+      _transport->Join(address, password, 0, port, GPlayerName, info, SessionApplicationMagic, &ClientJoinProgress);
   if (_connectResult != 0) {
     _transport.reset();
     return false;

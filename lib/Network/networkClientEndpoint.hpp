@@ -29,9 +29,6 @@ class QFBank;
 class VotingMissionProgressMessage;
 struct MissionHeader;
 
-// The magic a joining client and the session search hand their outside
-// components.
-constexpr int32_t NetworkSessionMagic = 0x25252525;
 // The protocol version a joining client announces and requires.
 constexpr int32_t NetworkProtocolVersion = 102;
 
