@@ -144,8 +144,8 @@ GameValue ProcessTeamSwitch(GameState *) {
   // DestroyUserDialog clears the world's pointer before the old dialog is
   // destroyed, so nothing it runs as it goes finds itself still installed.
   GWorld->DestroyUserDialog();
-  Ref<Display> display = new DisplayTeamSwitch(player);
-  GWorld->SetUserDialog(display);
+  Ref<Display> display = CreateDisplayTeamSwitch(player, nullptr, false, true);
+  if (display) GWorld->SetUserDialog(display);
   return InfoNothing();
 }
 

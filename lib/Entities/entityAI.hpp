@@ -2593,6 +2593,10 @@ public:
   // Whether the person is in a state in which no weapon holder may be
   // placed on the ground for him; never for a plain person.
   virtual bool IsNoGroundGear() const { return false; }
+  // The respawn handling of a killed player (his killed or respawn script,
+  // the session's respawn mode), with the killer; nothing for a plain
+  // person.
+  virtual void ProcessRespawn(EntityAI *killer) {}
   // The person keeps its current state as the state its mission starts
   // it in; counted until persons keep such a state.
   virtual void KeepInitialState() { ++_initialStateKeeps; }

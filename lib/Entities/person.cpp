@@ -190,8 +190,8 @@ void Person::Simulate(float deltaT, SimulationImportance prec) {
     if (brain && brain->GetLifeState() == PersonLifeDeadSwitching &&
         !dynamic_cast<DisplayTeamSwitch *>(GWorld->GetUserDialog())) {
       GWorld->DestroyUserDialog();
-      const Ref<Display> display = new DisplayTeamSwitch(this, nullptr, true);
-      GWorld->SetUserDialog(display);
+      const Ref<Display> display = CreateDisplayTeamSwitch(this, nullptr, true, true);
+      if (display) GWorld->SetUserDialog(display);
     }
   }
   EntityAIFull::Simulate(deltaT, prec);

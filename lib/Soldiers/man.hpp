@@ -1505,6 +1505,11 @@ public:
   // the session's respawn mode, and the unit's leaving of its group's
   // bookkeeping. A remote man reports "IsLocal()" and is left to his owner.
   void Killed(EntityAI *killer) override;
+  // What follows the death of the man's owner by the session's respawn
+  // mode (the killed or respawn script, a new unit, a switch or a bird);
+  // Killed runs it once the death is announced, and the forced team-switch
+  // display with nobody to switch to.
+  void ProcessRespawn(EntityAI *killer) override;
   // The damage; a dead man whose damage no longer kills him comes back to
   // life when he still has a brain.
   void SetDamage(float damage) override;

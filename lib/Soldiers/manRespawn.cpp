@@ -206,15 +206,21 @@ void Man::Killed(EntityAI *killer) {
   AIBrain *brain = GetBrain();
   if (!brain || !brain->IsAlive()) return;
   _activities.Clear();
+  if (GWorld && GWorld->GetMode() == World::GModeNetware && GWorld->GetRealPlayer() == this)
+    RespawnAnnounceDeath(*this, killer);
+  ProcessRespawn(killer);
+}
+
+void Man::ProcessRespawn(EntityAI *killer) {
+  Ref<Man> self(this);
+  AIBrain *brain = GetBrain();
+  if (!brain) return;
   NetworkManager &network = NetworkManager::GetInstance();
   const bool isPlayer = GWorld && GWorld->GetRealPlayer() == this;
   const bool hasRole = brain->GetPlayerRoleIndex() >= 0;
   const bool netware = GWorld && GWorld->GetMode() == World::GModeNetware;
   int mode = RespawnNone;
-  if (netware) {
-    mode = network.GetRespawnMode();
-    if (isPlayer) RespawnAnnounceDeath(*this, killer);
-  }
+  if (netware) mode = network.GetRespawnMode();
   if (mode < RespawnNone || mode > RespawnOnSide) {
     FailedCheck(MRS::File, MRS::RespawnModeLine, "Respawn mode");
     mode = RespawnNone;
@@ -282,7 +288,8 @@ void Man::Killed(EntityAI *killer) {
     if (IsLocal()) network.UpdateObject(brain);
     if (GWorld->IsTeamSwitchEnabled()) {
       GWorld->DestroyUserDialog();
-      GWorld->SetUserDialog(new DisplayTeamSwitch(this, killer, true));
+      if (const Ref<Display> display = CreateDisplayTeamSwitch(this, killer, true, true))
+        GWorld->SetUserDialog(display);
       return;
     }
     const float experience = RespawnExperience(this);

@@ -237,6 +237,11 @@ ScriptFolderSettings &ScriptFolders() {
   return folders;
 }
 
+RString GetScriptsFolder() {
+  const RString &global = ScriptFolders().global;
+  return global.IsEmpty() ? RString(ScriptsFolder) : global;
+}
+
 RString FindScript(const RString &name) {
   const char *text = name.Data() ? name.Data() : "";
   // Nothing named: nothing to look for (and nothing to warn about).

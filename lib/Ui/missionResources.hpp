@@ -83,6 +83,8 @@ struct ScriptFolderSettings {
   RString mission, campaign, global;
 };
 ScriptFolderSettings &ScriptFolders();
+// The global script folder: the one set above, else "scripts\\".
+RString GetScriptsFolder();
 
 // The data name of the script file to open, empty when there is none. A
 // name beginning with '\' is taken from the game folder (the working

@@ -20,12 +20,12 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/scriptHandlers.hpp"
 #include "lib/Ui/staticMapMain.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/userMarkers.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/World/world.hpp"
-#include "lib/World/worldScriptState.hpp"
 
 namespace {
 
@@ -33,38 +33,6 @@ namespace {
 constexpr int32_t MainMapKeyDelete = 211, MainMapKeyLAlt = 56, MainMapKeyLShift = 42, MainMapKeyLCtrl = 29,
                   MainMapKeyRCtrl = 157;
 constexpr int32_t MainMapPadA = 0x50000, MainMapPadX = 0x50002, MainMapPadY = 0x50003, MainMapPadRightTrigger = 0x5000D;
-
-// The script handler saved under the key; null when there is none.
-const GameValue *MainMapHandler(const char *key) {
-  for (const SavedScriptHandler &handler : SavedScriptHandlers())
-    if (std::strcmp(handler.key, key) == 0) return handler.value;
-  return nullptr;
-}
-
-// Runs a handler that is set (compiled non-empty code, or a non-empty
-// text) in a variable space of its own with the locals the caller sets;
-// false when it does not run. result gets its value.
-template <class SetLocals>
-bool MainMapRunHandler(const GameValue *handler, SetLocals setLocals, GameValue &result) {
-  GameData *data = handler ? handler->GetData() : nullptr;
-  if (!data || handler->IsNil()) return false;
-  const GameType type = data->GetType();
-  auto *code = type == GameCode ? static_cast<GameDataCode *>(data) : nullptr;
-  const RString text = type == GameString ? data->GetString() : RString();
-  if (code ? !code->IsCompiled() || code->GetCode().IsEmpty() : text.IsEmpty()) return false;
-  // Counted copies: a handler that replaces itself does not free the text
-  // that runs.
-  const GameValue keep = *handler;
-  GameState &state = GlobalGameState();
-  GameDataNamespace *ns = GWorld ? GWorld->GetMissionNamespace() : nullptr;
-  GameVarSpace vars(state.GetContextVariables(), false);
-  state.BeginContext(&vars);
-  setLocals(state);
-  if (code) result = state.EvaluateCompiled(code->GetCode().Data(), code->_value._instructions, nullptr, ns, "");
-  else result = state.EvaluateMultiple(text.Data(), nullptr, ns);
-  state.EndContext();
-  return true;
-}
 
 bool MainMapTrue(const GameValue &value) {
   return !value.IsNil() && value.GetData() && GameBool.Accepts(value.GetType()) && value.GetBool();
@@ -336,8 +304,8 @@ void CStaticMapMain::ProcessSingleClick(float x, float y, bool alt, bool shift) 
   GameValue result;
   // The handler may close the map's display, and with it this control.
   LLink<Control> alive(this);
-  const bool ran = MainMapRunHandler(
-      MainMapHandler("OnMapSingleClick"),
+  const bool ran = RunScriptHandler(
+      FindSavedScriptHandler("OnMapSingleClick"),
       [&](GameState &state) {
         GameArrayType units;
         if (brain && brain->IsGroupLeader()) {
@@ -354,7 +322,7 @@ void CStaticMapMain::ProcessSingleClick(float x, float y, bool alt, bool shift) 
         state.VarSetLocal("_pos", GameValue(pos), false, true);
         state.VarSetLocal("_alt", GameValue(alt), false, true);
         state.VarSetLocal("_shift", GameValue(shift), false, true);
-        const GameValue *parameter = MainMapHandler("OnMapSingleClickParams");
+        const GameValue *parameter = FindSavedScriptHandler("OnMapSingleClickParams");
         state.VarSetLocal("_this", parameter ? *parameter : GameValue(), false, true);
       },
       result);
@@ -445,8 +413,8 @@ namespace {
 // shift, ctrl, alt] (the button after the index when given).
 void MainMapGroupIconEvent(const char *key, AIGroup *group, int index, const int *button, float x, float y) {
   GameValue ignored;
-  MainMapRunHandler(
-      MainMapHandler(key),
+  RunScriptHandler(
+      FindSavedScriptHandler(key),
       [&](GameState &state) {
         const Input &input = GInput();
         GameArrayType args;

@@ -38,6 +38,7 @@ class CListBoxContainer;
 class AIBrain;
 class EntityAI;
 class EntityAIType;
+class Person;
 class FixedItemsPool;
 class ParamArchive;
 class WeaponsInfo;
@@ -1268,22 +1269,39 @@ extern int32_t GTeamSwitchDisplayCount;
 inline bool IsTeamSwitchOpen() { return GTeamSwitchDisplayCount > 0; }
 
 // The team-switch display ("RscDisplayTeamSwitch"): the units the player
-// may take over in list 101 (a row of value -1 cannot be chosen), counted
-// among the open team-switch displays. One opened after the player's death
-// (respawn) ignores the team-switch key. The person it was opened for and
-// his killer are kept as far as they live.
+// may take over in list 101, each row's value the unit person's object id
+// (the player's own row -1, which cannot be chosen), counted among the open
+// team-switch displays. A forced one (opened after the player's death)
+// cannot be cancelled and ignores the team-switch key. The person it was
+// opened for and the second entity (his killer, passed on to the switch and
+// the respawn) are kept as far as they live. The list's offset from where
+// the display was built is remembered in the profile.
 class DisplayTeamSwitch : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayTeamSwitch";
   static constexpr int32_t IdcUnits = 101;
-  DisplayTeamSwitch(Object *person, Object *killer = nullptr, bool respawn = false);
-  ~DisplayTeamSwitch() override { --GTeamSwitchDisplayCount; }
+  // The value of the player's own row.
+  static constexpr int32_t OwnUnitValue = -1;
+  // The remembered value when no row was selected.
+  static constexpr int32_t NoSelectionValue = static_cast<int32_t>(0x80000001u);
+  // Loads the resource, the two weapon pictures and the player colours,
+  // fills the list, moves the display by the profile's remembered offset,
+  // sets the OK button and, when forced, disables Cancel (idc 2). With the
+  // secondary flag its close operation deletes the world's user dialog.
+  DisplayTeamSwitch(Object *person, Object *killer = nullptr, bool respawn = false, bool secondary = false);
+  // Writes the list's offset into the profile.
+  ~DisplayTeamSwitch() override;
   Object *GetPerson() const { return _person.GetLink(); }
   Object *GetKiller() const { return _killer.GetLink(); }
+  // Forced: opened after the player's death.
   bool IsRespawn() const { return _respawn; }
-  // Set once the switch to another unit has been asked for.
+  bool IsSecondary() const { return _secondary; }
+  // Set once the switch to another unit has been asked for ("switched");
+  // the list is no longer refreshed then.
   bool IsSwitchRequested() const { return _switchRequested; }
   void SetSwitchRequested(bool requested) { _switchRequested = requested; }
+  Texture *GetNoWeaponsPicture() const { return _imageNoWeapons.GetRef(); }
+  Texture *GetDefaultWeaponsPicture() const { return _imageDefaultWeapons.GetRef(); }
 
   // List 101 is kept.
   Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
@@ -1296,14 +1314,55 @@ public:
   // key ends it with 2 unless it was opened after death; in a network
   // mission it ends with 2 unless the server is playing, else it steps.
   void OnSimulate(EntityAI *vehicle) override;
+  // Refreshes the list until the switch was asked for, then draws.
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  // Refills the list with the switchable units, keeping the selected unit
+  // and the scroll position; forced with no unit to switch to, the person's
+  // respawn handling runs once and the display ends with 2.
+  void UpdateUnits();
+  // OK switches to the selected unit when it is still switchable; OK and
+  // Cancel close the display unless it is forced.
+  void OnButtonClicked(int32_t idc) override;
+  // Moves every control by the profile's "teamSwitchOffsetX" and
+  // "teamSwitchOffsetY" (0 when absent or not finite); nothing without a
+  // profile.
+  void ApplySavedOffset();
+  // The close operation the world runs once the display ended: with the
+  // secondary flag the world's user dialog is deleted.
+  void OnRootClosed(int32_t exitCode) override;
 
 private:
+  EntityAI *GetKillerEntity() const;
+
   SoftLink<Object> _person;
   SoftLink<Object> _killer;
   CListBoxContainer *_list = nullptr;
+  Control *_listControl = nullptr;
+  Ref<Texture> _imageNoWeapons;
+  Ref<Texture> _imageDefaultWeapons;
+  PackedColor _colorPlayer = PackedColor(0xFFFFFFFF);
+  PackedColor _colorPlayerSelected = PackedColor(0xFFFFFFFF);
+  // Where list 101 stood when the display was built.
+  float _initialX = 0, _initialY = 0;
+  // "forced" of the switch operation.
   bool _respawn;
+  bool _secondary;
+  // "switched" of the switch operation.
   bool _switchRequested = false;
 };
+
+// Builds a team-switch display with no parent; null when it cannot be made.
+Ref<DisplayTeamSwitch> CreateDisplayTeamSwitch(Object *person, Object *killer, bool respawn, bool secondary);
+// The same as the parent's child display.
+Ref<DisplayTeamSwitch> CreateDisplayTeamSwitch(Display *parent, Object *person, Object *killer, bool respawn,
+                                               bool secondary);
+// Switches the player to the unit of "to": in a network game only the
+// server is asked; otherwise the camera, the player, the interface, the
+// end state and effects follow the new unit, the left unit is marked as
+// left by a player, a leader's subgroup joins the main one, the player side
+// follows the unit's centre, then "teamSwitchScript" and the onTeamSwitch
+// handler (with "_from" and "_to") run.
+void PerformTeamSwitch(Person *to, Person *from, EntityAI *killer, bool respawn);
 
 // The open map and gear displays show the player's weapons again after a
 // change of his weapons or of a supplier's cargo: the world's map display

@@ -166,6 +166,7 @@ void World::Clear() {
   _switchableUnits.Clear();
   _vehicleInits.Clear();
   _teamSwitchEnabled = true;
+  _teamSwitched = false;
   _locations.Clear();
   _ambLife->Clear();
   ClearFlyBys();

@@ -284,6 +284,9 @@ public:
   void SetCameraType(int type);
   bool IsTeamSwitchEnabled() const { return _teamSwitchEnabled; }
   void SetTeamSwitchEnabled(bool enabled) { _teamSwitchEnabled = enabled; }
+  // Set once the player has been switched to another unit.
+  bool IsTeamSwitched() const { return _teamSwitched; }
+  void SetTeamSwitched(bool switched) { _teamSwitched = switched; }
   // The simulation and input gates the frame step asks (worldDisplays.cpp);
   // the simulation gate is virtual so that a world that pauses can close
   // it.
@@ -1925,6 +1928,7 @@ private:
   AutoArray<VehicleInitMessage> _vehicleInits;
   bool _processingInits = false;
   bool _teamSwitchEnabled = true;
+  bool _teamSwitched = false;
   RefArray<DynamicLocation> _locations;
   Ref<Object> _cameraOn;
   AutoArray<VehicleKind> _vehicleKinds;
