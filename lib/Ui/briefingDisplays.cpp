@@ -55,11 +55,6 @@ RString BriefingWeaponsPath() {
   return folder.IsEmpty() ? RString() : folder + BriefingWeaponsFile;
 }
 
-void BriefingLoadChatLayout(const char *name) {
-  ParamEntryPtr cls = Pars().FindEntry(name);
-  if (cls && cls->IsClass()) GChatList().LoadLayout(*cls);
-}
-
 } // namespace
 
 // ---- the in-game map ----
@@ -135,7 +130,7 @@ void DisplayGetReady::Init() {
   if (ParamEntryPtr cls = Pars().FindEntry(Resource); cls && cls->IsClass())
     _showGearOnExit = BriefingConfigSwitch(*cls, "showGearOnExit", true);
 
-  BriefingLoadChatLayout("RscChatListBriefing");
+  LoadChatListLayout("RscChatListBriefing");
   if (NetworkManager::GetInstance().GetClientState() > 1 && GetChatChannel() != 1) {
     SetChatChannel(1);
     if (GWorld) GWorld->OnChatChannelChanged();
@@ -149,7 +144,7 @@ void DisplayGetReady::Init() {
 }
 
 DisplayGetReady::~DisplayGetReady() {
-  BriefingLoadChatLayout("RscChatListDefault");
+  LoadChatListLayout("RscChatListDefault");
   // A newer briefing may have been built before this one goes: it stays
   // the current one.
   if (GCurrentGetReady == this) GCurrentGetReady = nullptr;

@@ -107,10 +107,10 @@ bool DisplayMap::SaveWeapons(const RString &path) {
   return ar.Save(path.Data(), true);
 }
 
-bool DisplayMap::LoadWeapons(const RString &path) {
+bool LoadWeaponsFile(const RString &path, std::unique_ptr<WeaponsInfo> &loaded, Ref<FixedItemsPool> &loadedPool) {
   if (path.IsEmpty()) return false;
   // The file is outside data: it is read into new objects, which replace
-  // the display's only when both passes succeed.
+  // the caller's only when both passes succeed.
   auto info = std::make_unique<WeaponsInfo>();
   Ref<FixedItemsPool> pool = new FixedItemsPool;
   ParamArchiveLoad ar(pool.GetRef());
@@ -128,20 +128,24 @@ bool DisplayMap::LoadWeapons(const RString &path) {
   }
   for (const Ref<Magazine> &magazine : pool->GetMagazines())
     if (magazine) magazine->_id = BriefingNewMagazineId();
-  _weaponsInfo = std::move(info);
-  _pool = pool;
+  loaded = std::move(info);
+  loadedPool = pool;
   return true;
 }
 
-void DisplayMap::ApplyWeaponsInfo() {
+void ApplyWeaponsEntries(WeaponsInfo &info) {
   if (GWorld)
-    for (const UnitWeaponsInfo &entry : _weaponsInfo->GetEntries()) {
+    for (const UnitWeaponsInfo &entry : info.GetEntries()) {
       const AIBrain *unit = entry.unit.GetLink();
       Person *soldier = entry.GetPerson();
       if (unit && soldier && BriefingMayEquip(*unit, *soldier)) BriefingEquip(entry, *soldier);
     }
-  _weaponsInfo->GetEntries().Clear();
+  info.GetEntries().Clear();
 }
+
+bool DisplayMap::LoadWeapons(const RString &path) { return LoadWeaponsFile(path, _weaponsInfo, _pool); }
+
+void DisplayMap::ApplyWeaponsInfo() { ApplyWeaponsEntries(*_weaponsInfo); }
 
 void UpdateWeaponsInDisplays() {
   ++GDisplayWeaponsUpdates;

@@ -441,3 +441,8 @@ ChatList &GChatList() {
   static ChatList list;
   return list;
 }
+
+void LoadChatListLayout(const char *resource) {
+  ParamEntryPtr cls = Pars().FindEntry(resource);
+  if (cls && cls->IsClass()) GChatList().LoadLayout(*cls);
+}

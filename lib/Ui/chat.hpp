@@ -143,3 +143,6 @@ private:
 
 // The one chat list, built on first use.
 ChatList &GChatList();
+// The chat list takes the layout of the resource class of the name;
+// nothing when there is no such class.
+void LoadChatListLayout(const char *resource);

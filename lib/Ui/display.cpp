@@ -14,6 +14,7 @@
 #include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
 Display::~Display() {
@@ -95,6 +96,11 @@ void ControlsContainer::LoadEventHandlers(const ParamEntry &cls) {
     ParamEntryPtr entry = DisplayValueEntry(cls, key.Data());
     if (entry) GetEventHandlers(DisplayEvent(event)).Set(entry->GetValue());
   }
+}
+
+void Display::SetTimedText(const RString &text, int32_t durationMs) {
+  _timedText = text;
+  _timedTextEnd = Glob().uiTime + durationMs;
 }
 
 void Display::LoadDisplayResource(const ParamEntry *cls) {

@@ -611,6 +611,20 @@ public:
   virtual bool CapturesKeys() const { return false; }
   bool showHUD = true;
   bool showCursors = true;
+  // The head-up display's six element switches (unit information, tactical
+  // display, compass, menus, group information, hints), which a mission's
+  // "showHUD" sets; the mission's set-up then turns the whole display
+  // (showHUD) on.
+  static constexpr int HUDElementCount = 6;
+  bool hudElements[HUDElementCount] = {true, true, true, true, true, true};
+  void SetMissionHUD(bool shown) {
+    for (bool &element : hudElements) element = shown;
+    showHUD = true;
+  }
+  // The seven panels' display timers start again (each panel is shown for
+  // its time from now); counted until the panels keep their timers.
+  virtual void RestartPanelTimers() { ++_panelTimerRestarts; }
+  int GetPanelTimerRestarts() const { return _panelTimerRestarts; }
   bool highCommandMode = false;
   bool groupIconsOnMap = false;
   bool groupIconsShown = false;
@@ -623,6 +637,7 @@ public:
   PackedColor friendlyColor{0};
 
 private:
+  int _panelTimerRestarts = 0;
   RString _commandingMenu;
   int32_t _fireTargetChanges = 0;
   LLink<Target> _lockedTarget;

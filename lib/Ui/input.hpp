@@ -157,6 +157,8 @@ public:
   Modifiers GetModifiers() const { return {IsShiftHeld(), IsCtrlHeld(), IsAltHeld()}; }
   float mouseLeft = 0, mouseRight = 0, mouseUp = 0, mouseDown = 0;
   float mouseWheel = 0;
+  // The mouse movement of the frame, as the displays' mouse events pass it.
+  float mouseMoveX = 0, mouseMoveY = 0;
   bool revMouse = false;
   // The virtual cursor, -1..1 on each axis (scripts may set it).
   float cursorX = 0, cursorY = 0;

@@ -130,6 +130,8 @@ public:
 
   // The slot chosen for a save or a load; -1 for none.
   int32_t GetSaveSlot() const { return _saveSlot; }
+  // Sets the slot as the menu's own choices do.
+  void SetSaveSlot(int32_t slot) { _saveSlot = slot; }
   bool IsWaitingForKeyRelease() const { return _waitKeyRelease; }
   const SaveTimeRequests &GetSaves() const { return _saves; }
 

@@ -953,6 +953,12 @@ public:
   // Draws the display chain over the scene: the display, its child
   // displays, then the mouse cursor, each with no vehicle and the alpha.
   void DrawChain(float alpha);
+  // A text the display shows from the interface time for the duration (a
+  // note while a slow step prepares); it replaces the one shown before.
+  void SetTimedText(const RString &text, int32_t durationMs);
+  void ClearTimedText() { _timedText = RString(), _timedTextEnd = 0; }
+  const RString &GetTimedText() const { return _timedText; }
+  int32_t GetTimedTextEnd() const { return _timedTextEnd; }
 
 protected:
   // The loading screen ShowBusyIndicator shows: the non-freeze progress
@@ -970,6 +976,8 @@ private:
   Ref<MsgBox> _msgBox;
   Ref<IProgressDisplay> _busyIndicator;
   uint32_t _busyDue = 0;
+  RString _timedText;
+  int32_t _timedTextEnd = 0;
 };
 
 // The map display, in the least form: its radio channel command and the
@@ -1211,24 +1219,52 @@ private:
   std::vector<std::string> _laterCalls;
 };
 
-// The mission display, in the least form: its identifier, what it was built
-// with (the first value and whether it initialises the mission's gadgets),
-// the texts it is asked to show in its hint dialog (recorded), the
-// mission's gadget settings, and leaving the mission with its exit save.
-// A new mission display has made no exit save.
+// The mission display ("RscDisplayMission"), open under the 3D view while a
+// mission runs. Every frame it watches the world's end state and opens in
+// its place the display that belongs to it (the mission end, mission fail
+// or pause display: built once its resource class and the save pictures are
+// ready, shown once its controls are), carries out what those displays
+// decide when they close (load, save, restart, retry, leave, team switch,
+// gear), runs the mission's exit scripts when the mission ends without an
+// end display, and hands the frame's mouse input to its own display event
+// handlers. It never waits within a frame. Keys all reach the game.
 class DisplayMission : public Display {
 public:
   static constexpr int32_t IDD = 46;
+  static constexpr const char *Resource = "RscDisplayMission";
+  // What waits to be opened.
+  enum PendingKind : int32_t { PendingNone = 0, PendingEnd = 1, PendingPause = 2, PendingFail = 3 };
+  // The idds of the children and message boxes it answers.
+  static constexpr int32_t PauseIDD = 49, HintIDD = 57, MissionOverIDD = 58, HintExIDD = 72, GearIDD = 129,
+                           UserFileErrorIDD = 231, DeleteSaveIDD = 232;
+  // The preload time limit once the camera has its object, in seconds.
+  static constexpr float CameraPreloadLimit = 5.0f;
+
+  // A bare display with no resource, for the displays that only need a
+  // mission display to be there (the cutscene, the script commands).
   DisplayMission() { SetIDD(IDD); }
-  DisplayMission(int32_t value, bool initialise) : _value(value), _initialise(initialise) { SetIDD(IDD); }
-  int32_t GetValue() const { return _value; }
-  bool IsInitialising() const { return _initialise; }
+  // The constructor of a mission run: the resource with no cursor, the
+  // mouse accumulators cleared, with a new start the gadget settings ("map
+  // settings"), the head-up display, the world prepared for the run, a
+  // black title layer 0 while the camera waits for its preload, with a new
+  // start the saves but the continue save deleted, the forced end cleared,
+  // the cinema border on and the log's mission tag. continueSaved tells
+  // whether this run's continue save exists already.
+  DisplayMission(bool continueSaved, bool newStart);
+  // The closing mission tag, the default chat layout and status indicator,
+  // the world's mission state ended and the controllers' force feedback
+  // stopped.
+  ~DisplayMission() override;
+  // Bare forms answer 0 and false.
+  int32_t GetValue() const { return _exitSaved ? 1 : 0; }
+  bool IsInitialising() const { return _newStart; }
   virtual void ShowHintC(const RString &text) { _hintsC.push_back(text); }
   const std::vector<RString> &GetHintsC() const { return _hintsC; }
 
   // Makes sure the world's map display exists and applies the mission
   // description's "showMap", "showWatch", "showCompass", "showNotepad" and
-  // "showGPS" (each true when missing) to it; nothing without one.
+  // "showGPS" (each true when missing) to it; nothing without one. (The
+  // mission's "map settings".)
   void ApplyGadgetSettings();
   // Makes the continue save (kind 2) once per mission display: true when it
   // was made now or before, or when the mission may not be saved now
@@ -1236,15 +1272,68 @@ public:
   bool MakeExitSave();
   bool IsExitSaveMade() const { return _exitSaved; }
   // After the exit save (unless it failed: then the display stays open),
-  // closes the world's user dialogs and ends with 106.
+  // closes the world's user dialogs and ends with 106 (the "save and
+  // leave").
   void LeaveMission();
 
+  // The head-up display switches from the mission's "showHUD", the script
+  // display gone, the mission's chat layout and in-game status indicator.
+  void InitHUD();
+  // The mission again from its template (or its script form), one campaign
+  // life used, and the save folder's "weapons.cfg" applied.
+  void ReloadMission();
+  // Single player only; false when no campaign life is left.
+  bool Restart();
+  bool Retry();
+
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+  bool DoKeyDown(int32_t key) override { return false; }
+  bool DoKeyUp(int32_t key) override { return false; }
+  void OnButtonClicked(int32_t idc) override {}
+
+  PendingKind GetPendingKind() const { return _pendingKind; }
+  const RString &GetPendingResource() const { return _pendingResource; }
+  Display *GetPendingDisplay() const { return _pendingDisplay; }
+  Texture *GetSavePicture(int kind) const { return _savePictures[kind]; }
+  // The failed load the user-file error box reports: the save folder, the
+  // file name and the full path.
+  const RString &GetLoadErrorFolder() const { return _loadErrorFolder; }
+  const RString &GetLoadErrorFile() const { return _loadErrorFile; }
+  const RString &GetLoadErrorPath() const { return _loadErrorPath; }
+
 private:
+  // The frame's steps that may end it early; true when the frame goes on
+  // to the mouse events.
+  bool SimulatePending();
+  bool WatchEndState();
+  void RequestSavePictures();
+  void OpenPause();
+  void RunExitScripts();
+  void FireMouseEvents();
+  // Loads the kind: 0 loaded, 11 the game cannot go on, another code a
+  // damaged or missing save (the error texts filled).
+  int LoadSave(int kind, bool quiet);
+  void OnPauseClosed(int32_t exitCode);
+  void OnMissionOverClosed(int32_t exitCode);
+  void OnHintClosed(int32_t idd);
+  void CloseAndExit(int32_t code);
+
   std::vector<RString> _hintsC;
-  int32_t _value = 0;
-  bool _initialise = false;
+  bool _newStart = false;
   bool _exitSaved = false;
+  // Built for a mission run (not the bare form).
+  bool _run = false;
+  RString _loadErrorFolder, _loadErrorFile, _loadErrorPath;
+  PendingKind _pendingKind = PendingNone;
+  Ref<Display> _pendingDisplay;
+  RString _pendingResource;
+  Ref<Texture> _savePictures[8];
 };
+
+// Makes a mission display of a new start the child of the world's main
+// display; nothing when that is not a display.
+void StartMissionDisplay();
 
 // The confirmed-hint display, in the least form: the title and the
 // structured texts it shows for the player to confirm, with the settings
@@ -1269,7 +1358,7 @@ extern int32_t GTeamSwitchDisplayCount;
 inline bool IsTeamSwitchOpen() { return GTeamSwitchDisplayCount > 0; }
 
 // The team-switch display ("RscDisplayTeamSwitch"): the units the player
-// may take over in list 101, each row's value the unit person's object id
+// may take over in list 101, each row's value the vehicle id of the unit's person
 // (the player's own row -1, which cannot be chosen), counted among the open
 // team-switch displays. A forced one (opened after the player's death)
 // cannot be cancelled and ignores the team-switch key. The person it was

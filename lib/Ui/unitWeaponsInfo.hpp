@@ -5,6 +5,8 @@
 // magazines, 12-19 handgun magazines), which the pools move items in and
 // out of, and the array of such entries a briefing keeps and saves with its
 // pool.
+#include <memory>
+
 #include "El/ParamArchive/paramArchive.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Ui/itemsPool.hpp"
@@ -72,3 +74,13 @@ public:
 private:
   AutoArray<UnitWeaponsInfo> _weapons;
 };
+
+// Reads a weapons file (the entries and the pool, a binary or else a text
+// archive) into new objects, which replace info and pool only when the
+// whole file was read; false otherwise.
+bool LoadWeaponsFile(const RString &path, std::unique_ptr<WeaponsInfo> &info, Ref<FixedItemsPool> &pool);
+// Equips the soldier of each entry who may be equipped from this machine
+// (always in single player; else the player's own soldier and, when the
+// player leads his group, every soldier no player controls), then empties
+// the entries.
+void ApplyWeaponsEntries(WeaponsInfo &info);

@@ -1401,6 +1401,14 @@ public:
   const AutoArray<float> &GetCameraPreloads() const { return _cameraPreloads; }
   // The ambient life resets around the scene camera, then a 15 s preload.
   void PreloadAroundCameraDefault();
+  // Set by the screens that start a mission: the mission display preloads
+  // the scene around the camera once the camera has its object. A preload
+  // that runs (a camera on an object) clears it.
+  bool IsCameraPreloadPending() const { return _cameraPreloadPending; }
+  void SetCameraPreloadPending(bool pending) { _cameraPreloadPending = pending; }
+  // A new run of the mission display: the end dialog is enabled again and,
+  // with preload, the scene around the camera is loaded.
+  void PrepareMissionRun(bool preload);
   static constexpr float DefaultPreloadLimit = 15.0f;
   // One frame of an asynchronous preload; true once it has finished.
   virtual bool PreloadAsync(PreloadAsyncState &state);
@@ -1913,6 +1921,7 @@ private:
   // Keeps the background preload off (IsBackgroundPreloadEnabled).
   bool _noPreload = false;
   AutoArray<float> _cameraPreloads;
+  bool _cameraPreloadPending = false;
   AutoArray<bool> _missionStarts;
   EntityList _cloudlets;
   EntityList _fastVehicles;

@@ -135,10 +135,18 @@ void World::PreloadAroundCameraDefault() {
   PreloadAroundCamera(DefaultPreloadLimit);
 }
 
+void World::PrepareMissionRun(bool preload) {
+  _enableEndDialog = true;
+  if (preload) PreloadAroundCameraDefault();
+}
+
 void World::PreloadAroundCamera(float limit) {
   _cameraPreloads.Add(limit);
   Camera *camera = GScene ? GScene->GetCamera() : nullptr;
+  // Without a camera on an object there is nothing to load around yet: a
+  // pending preload stays pending.
   if (!camera || !_cameraOn) return;
+  _cameraPreloadPending = false;
   LogDebugLine("<ignore>");
   _lastSimulationEnabled = false;
   // The hook may run script code that deletes the camera's object or ends

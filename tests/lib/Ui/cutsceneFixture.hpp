@@ -51,9 +51,21 @@ public:
     return saveSucceeds;
   }
 
+  // The camera's object, none unless a test gives one.
+  Object *GetCameraLinkedObject() const override { return linked; }
+  // With recordLoads, loads nothing: records the kind and answers
+  // loadResult.
+  int LoadGameType(int type, bool quiet) override {
+    if (!recordLoads) return World::LoadGameType(type, quiet);
+    loadedKinds.push_back(type);
+    return loadResult;
+  }
+
   std::vector<std::string> calls;
-  std::vector<int> savedKinds;
-  bool initSucceeds = true, saveSucceeds = true;
+  std::vector<int> savedKinds, loadedKinds;
+  bool initSucceeds = true, saveSucceeds = true, recordLoads = false;
+  int loadResult = 0;
+  Object *linked = nullptr;
 };
 
 inline constexpr const char *CutsceneConfig = R"(

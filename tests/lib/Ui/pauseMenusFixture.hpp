@@ -71,11 +71,17 @@ public:
   bool IsGameMaster() const override { return admin; }
   const MissionHeader *GetMissionHeader() const override { return hasHeader ? &header : nullptr; }
   void SetClientState(int32_t state) override { statesSet.push_back(state); }
+  bool ProcessChatCommand(const RString &text) override {
+    commands.push_back(Str(text));
+    return true;
+  }
+  void SetIndicatorLayout(const RString &className) override { indicatorLayouts.push_back(Str(className)); }
 
   int32_t clientState = 10;
   bool server = false, admin = false, hasHeader = false;
   MissionHeader header;
   std::vector<int32_t> statesSet;
+  std::vector<std::string> commands, indicatorLayouts;
 
 private:
   NetworkManager *_previous;
