@@ -74,9 +74,10 @@ public:
     calls.push_back("askWeapon " + std::string(weapon->GetName().Data()) + " " + std::to_string(room));
     takers.push_back(taker);
   }
-  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type) override {
+  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type, int32_t slot) override {
     calls.push_back("askMagazine " + std::string(type->GetName().Data()));
     takers.push_back(taker);
+    askedSlots.push_back(slot);
   }
   void PoolReturnWeapon(const WeaponType *weapon) override {
     calls.push_back("returnWeapon " + std::string(weapon->GetName().Data()));
@@ -95,6 +96,7 @@ public:
   int32_t serverState = 6;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
+  std::vector<int32_t> askedSlots;
   std::vector<NetworkSimpleObject *> sent;
   std::vector<Entity *> created;
 };
