@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "lib/Network/gearPoolMessages.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Ui/briefingDisplays.hpp"
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/poolExchange.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
+#include "tests/lib/Network/sessionTransportPair.hpp"
 #include "tests/lib/Ui/poolFixture.hpp"
 
 namespace poolexchangetest {
@@ -407,6 +409,43 @@ TEST_F(PoolExchangeTest, AGrantIsAppliedToTheUnitsEntryAndShownInTheGear) {
   EXPECT_NE(lines.lines[0].find("Rifle"), std::string::npos);
   EXPECT_EQ(network.sent.size(), 2u);
   EXPECT_EQ(opened->GetRefreshes(), refreshes + 2);
+}
+
+TEST_F(PoolExchangeTest, TheClientHandsThePoolMessagesToTheOpenBriefing) {
+  clienttest::SessionTransportPair pair;
+  NetworkClientEndpoint client(nullptr, 0);
+  ASSERT_EQ(clienttest::ReceiveServerFormats(client), NMTN - 4);
+  const auto feed = [&](int32_t type, NetworkSimpleObject &object) {
+    std::unique_ptr<NetworkMessage> message = client.CreateMessage(type);
+    ASSERT_NE(message, nullptr) << type;
+    NetworkMessageContext context(message.get(), client.GetFormat(type), NMCCreate, true);
+    context.SetComponent(&client);
+    ASSERT_FALSE(TransferFailed(object.TransferMsg(context))) << type;
+    client.HandleMessage(1, message.get(), type);
+  };
+  FixedItemsPool server;
+  server.AddWeapon(W("Pistol"));
+  server.AddMagazine(Full("Rocket"));
+  feed(NMTUpdateWeaponsPool, server.GetWeapons());
+  feed(NMTUpdateMagazinesPool, server.GetMagazines());
+  EXPECT_EQ(CurrentGetReadyDisplay(), nullptr);
+
+  Briefing();
+  feed(NMTUpdateWeaponsPool, server.GetWeapons());
+  feed(NMTUpdateMagazinesPool, server.GetMagazines());
+  ASSERT_EQ(briefing->GetPool().GetWeapons().Size(), 1);
+  EXPECT_EQ(briefing->GetPool().GetWeapons()[0], W("Pistol"));
+  EXPECT_EQ(PoolMagazineNames(briefing->GetPool()), (std::vector<std::string>{"Rocket"}));
+
+  // A grant of a name the configuration lacks grants nothing and adds no
+  // record.
+  PoolReplaceWeaponMessage grant;
+  grant.creator = LeaderId.creator, grant.id = LeaderId.id, grant.weapon = "NoSuchGun", grant.slot = 0;
+  const int records = WeaponTypes().Size();
+  feed(NMTPoolReplaceWeapon, grant);
+  EXPECT_EQ(WeaponTypes().Size(), records);
+  EXPECT_TRUE(network.sent.empty());
+  EXPECT_EQ(WeaponSlotNames(Entry(0))[0], "");
 }
 
 // ---- grants ----
