@@ -446,6 +446,24 @@ TEST_F(PoolExchangeTest, TheClientHandsThePoolMessagesToTheOpenBriefing) {
   EXPECT_EQ(WeaponTypes().Size(), records);
   EXPECT_TRUE(network.sent.empty());
   EXPECT_EQ(WeaponSlotNames(Entry(0))[0], "");
+
+  // The grants and an entry for units the manager knows reach their entries.
+  network.brains = {units[0], units[1]};
+  grant.weapon = "Rifle";
+  feed(NMTPoolReplaceWeapon, grant);
+  EXPECT_EQ(WeaponSlotNames(Entry(0))[0], "Rifle");
+  EXPECT_EQ(network.askedSlots, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  PoolReplaceMagazineMessage magazine;
+  magazine.creator = LeaderId.creator, magazine.id = LeaderId.id, magazine.magazine = Full("RifleMag"),
+  magazine.slot = 0;
+  feed(NMTPoolReplaceMagazine, magazine);
+  EXPECT_EQ(MagazineSlotNames(Entry(0), 0, 1), (std::vector<std::string>{"RifleMag"}));
+  EXPECT_NE(Entry(0).magazines[0], magazine.magazine) << "a new object";
+  UnitWeaponsInfo relayed(units[1]);
+  relayed.weapons[4] = W("Pistol");
+  feed(NMTUpdateWeaponsInfo, relayed);
+  EXPECT_EQ(WeaponSlotNames(Entry(1))[4], "Pistol");
+  EXPECT_EQ(network.sent.size(), 2u) << "each grant sends the entry, the relayed entry nothing";
 }
 
 // ---- grants ----

@@ -93,7 +93,14 @@ public:
     return true;
   }
   int32_t GetServerState() const override { return serverState; }
+  // The units a test makes known by their ids.
+  AIBrain *GetNetworkBrain(const NetworkId &id) const override {
+    for (AIBrain *brain : brains)
+      if (brain->GetAINetworkId() == id) return brain;
+    return nullptr;
+  }
   int32_t serverState = 6;
+  std::vector<AIBrain *> brains;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
   std::vector<int32_t> askedSlots;
