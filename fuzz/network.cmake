@@ -40,6 +40,12 @@ ct_fuzz(variable_chat_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/variableChatMe
 # container, a unit and a flag; the magazine type bank holds no record for
 # a name the magazine configuration lacks.
 ct_fuzz(gear_pool_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/gearPoolMessagesFuzz.cpp DEPS Lib)
+# Received pool exchange messages (a unit's gear entry, the pool's weapons
+# and magazines) decoded with their formats, taken into two entries and the
+# mission pool, and sent back out: each magazine stays in consecutive slots,
+# the pool holds no null or typeless entry, and no bank gains a record for a
+# name the configuration lacks.
+ct_fuzz(pool_exchange_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/poolExchangeMessagesFuzz.cpp DEPS Lib)
 # Votes, removals, finishes and checks of the server's votings with
 # players joining and leaving; one vote per player and voting.
 ct_fuzz(votings SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/votingsFuzz.cpp DEPS Lib)

@@ -35,6 +35,17 @@ template <class Type> Ref<Type> ConfigTypeBank<Type>::New(const char *name) {
 }
 
 template <class Type> Ref<Type> ConfigTypeBank<Type>::NewConfigured(const char *name) {
+  // A name that has no record yet is looked up in the configuration first:
+  // names from outside (a peer's messages) add no record for a class that
+  // does not exist.
+  const char *text = name ? name : "";
+  if (!*text) return Ref<Type>();
+  if (_records->byName.find(AsciiLowerCopy(text)) == _records->byName.end()) {
+    const ParamEntryPtr root = Pars().FindEntry(_rootName);
+    if (!root || !root->IsClass()) return Ref<Type>();
+    const ParamEntryPtr cls = root->FindEntry(text);
+    if (!cls || !cls->IsClass()) return Ref<Type>();
+  }
   Ref<Type> type = New(name);
   if (!type || !HasConfigClass(type->GetParClass())) return Ref<Type>();
   return type;

@@ -24,6 +24,9 @@ namespace {
   RegisterNetworkMessageClass<NetworkMessagePoolReplaceMagazine>(NMTPoolReplaceMagazine, NMCCreate);
   RegisterNetworkMessageClass<NetworkMessagePoolReturnWeapon>(NMTPoolReturnWeapon, NMCCreate);
   RegisterNetworkMessageClass<NetworkMessagePoolReturnMagazine>(NMTPoolReturnMagazine, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageUpdateWeaponsInfo>(NMTUpdateWeaponsInfo, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageUpdateWeaponsPool>(NMTUpdateWeaponsPool, NMCCreate);
+  RegisterNetworkMessageClass<NetworkMessageUpdateMagazinesPool>(NMTUpdateMagazinesPool, NMCCreate);
   return true;
 }();
 
@@ -211,7 +214,67 @@ void NetworkMessagePoolReturnMagazine::BindMembers(NetworkMessageFormat &format)
   format.SetItemOffset("magazine", &NetworkMessagePoolReturnMagazine::magazine);
 }
 
+void NetworkMessageUpdateWeaponsInfo::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("unit", NDTRef, NCTNone, NetworkId{});
+  format.Add("weapons", NDTStringArray, NCTDefault, AutoArray<RString>());
+  format.Add("magazines", NDTObjectArray, NCTNone, NetworkNestedMessage{NMTMagazine, nullptr});
+}
+
+void NetworkMessageUpdateWeaponsInfo::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("unit", &NetworkMessageUpdateWeaponsInfo::unit);
+  format.SetItemOffset("weapons", &NetworkMessageUpdateWeaponsInfo::weapons);
+  format.SetItemOffset("magazines", &NetworkMessageUpdateWeaponsInfo::magazines);
+}
+
+void NetworkMessageUpdateWeaponsPool::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("weapons", NDTStringArray, NCTDefault, AutoArray<RString>());
+}
+
+void NetworkMessageUpdateWeaponsPool::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("weapons", &NetworkMessageUpdateWeaponsPool::weapons);
+}
+
+void NetworkMessageUpdateMagazinesPool::CreateFormat(NetworkMessageFormat &format) {
+  format.Add("magazines", NDTObjectArray, NCTNone, NetworkNestedMessage{NMTMagazine, nullptr});
+}
+
+void NetworkMessageUpdateMagazinesPool::BindMembers(NetworkMessageFormat &format) {
+  format.SetItemOffset("magazines", &NetworkMessageUpdateMagazinesPool::magazines);
+}
+
 // ---- transfers ----
+
+TMError NetworkMessageContext::TransferMagazines(AutoArray<NetworkNestedMessage> &nested, RefArray<Magazine> &magazines) {
+  if (IsSending()) {
+    nested.Resize(magazines.Size());
+    for (int i = 0; i < magazines.Size(); ++i) {
+      nested[i] = NetworkNestedMessage{NMTMagazine, nullptr};
+      Magazine *magazine = magazines[i];
+      if (!magazine) continue;
+      std::unique_ptr<NetworkMessage> message = CreateMessageOf(NMTMagazine);
+      const NetworkMessageFormat *format = FormatOf(NMTMagazine);
+      if (!message || !format) return TMBadMessage;
+      nested[i].message = std::shared_ptr<NetworkMessage>(message.release());
+      NetworkMessageContext inner = Nested(nested[i].message.get(), format);
+      if (const int32_t e = magazine->TransferMsg(inner); TransferFailed(e)) return TMError(e);
+    }
+    return TMOK;
+  }
+  // Every received magazine is a new object; an entry of a type the
+  // configuration lacks comes as a magazine without a type.
+  const NetworkMessageFormat *format = FormatOf(NMTMagazine);
+  magazines.Resize(nested.Size());
+  for (int i = 0; i < nested.Size(); ++i) {
+    magazines[i] = Ref<Magazine>();
+    if (!nested[i].message) continue;
+    if (!format) return TMBadMessage;
+    NetworkMessageContext inner = Nested(nested[i].message.get(), format);
+    Ref<Magazine> magazine = Magazine::CreateFromMessage(inner);
+    if (!magazine) return TMBadValue;
+    magazines[i] = magazine;
+  }
+  return TMOK;
+}
 
 int32_t AskWeaponMessage::TransferMsg(NetworkMessageContext &context) {
   GEAR_POOL_CHECK(NetworkMessageAskWeapon)

@@ -1,8 +1,10 @@
 #pragma once
 // The messages with which units owned by different machines hand weapons
 // and magazines to each other (149 to 154), cancel the take of a flag
-// (155), and with which a client takes weapons and magazines from the
-// mission's pools on the server or gives them back (156 to 161).
+// (155), with which a client takes weapons and magazines from the
+// mission's pools on the server or gives them back (156 to 161), and with
+// which a unit's gear entry and the two halves of the pool travel (162 to
+// 164).
 //
 // Every type is a data class bound to its format (all of message class
 // create, none weighed by the update error, none kept in a save game) and
@@ -226,6 +228,51 @@ public:
   size_t GetSize() const override { return sizeof(*this); }
 
   NetworkNestedMessage magazine{NMTMagazine, nullptr};
+};
+
+// 162: one unit's gear entry of the briefing: the "unit", the 17 weapon
+// slots' type names ("weapons", slot 1 empty when it holds slot 0's
+// weapon) and its magazines, each once (110 nested, an empty entry for an
+// empty slot).
+class NetworkMessageUpdateWeaponsInfo : public NetworkMessage {
+public:
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTUpdateWeaponsInfo; }
+  float CalculateError(const NetworkMessage &) const override { return 0.0f; }
+  float CalculateErrorDt(const NetworkMessage &, float) const override { return 0.0f; }
+  size_t GetSize() const override { return sizeof(*this); }
+
+  NetworkId unit;
+  AutoArray<RString> weapons;
+  AutoArray<NetworkNestedMessage> magazines;
+};
+
+// 163: the weapon type names of the mission pool, in pool order.
+class NetworkMessageUpdateWeaponsPool : public NetworkMessage {
+public:
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTUpdateWeaponsPool; }
+  float CalculateError(const NetworkMessage &) const override { return 0.0f; }
+  float CalculateErrorDt(const NetworkMessage &, float) const override { return 0.0f; }
+  size_t GetSize() const override { return sizeof(*this); }
+
+  AutoArray<RString> weapons;
+};
+
+// 164: the magazines of the mission pool, whole (110 nested), in pool
+// order.
+class NetworkMessageUpdateMagazinesPool : public NetworkMessage {
+public:
+  static void CreateFormat(NetworkMessageFormat &format);
+  static void BindMembers(NetworkMessageFormat &format);
+  int32_t GetNMType() const override { return NMTUpdateMagazinesPool; }
+  float CalculateError(const NetworkMessage &) const override { return 0.0f; }
+  float CalculateErrorDt(const NetworkMessage &, float) const override { return 0.0f; }
+  size_t GetSize() const override { return sizeof(*this); }
+
+  AutoArray<NetworkNestedMessage> magazines;
 };
 
 // ---- message objects ----

@@ -335,6 +335,9 @@ public:
   // The object a received id names: the one the network manager knows by
   // that id.
   NetworkObject *GetObject(const NetworkId &id) const override;
+  // The unit (AI brain) a received id names: the one the network manager
+  // knows by that id.
+  AIBrain *GetBrain(const NetworkId &id) const override;
 
 private:
   void InitMembers();
@@ -354,6 +357,11 @@ private:
   void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
   // Whether the type is one of those.
   static bool IsGameMessageType(int32_t type);
+  // The messages of the briefing's pool exchange: the grants (158, 159), a
+  // unit's gear entry (162) and the pool's halves (163, 164), handed to the
+  // open briefing (networkClientPoolMessages.cpp).
+  static bool IsPoolMessageType(int32_t type);
+  void HandlePoolMessage(int32_t type, NetworkMessageContext &ctx);
   void ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);

@@ -218,8 +218,10 @@ void NetworkClientEndpoint::HandleMessage(int32_t from, NetworkMessage *message,
 
   if (ClientTypeUnhandled(type))
     LogReportLine("Client: Unhandled user message %s", NetworkMessageTypeName(type).Data());
-  else if (!HandleSessionMessage(message, type, ctx) && !HandleFileMessage(message, type, ctx) &&
-           IsGameMessageType(type) && ClientHasDataClass(message, type))
+  else if (IsPoolMessageType(type)) {
+    if (ClientHasDataClass(message, type)) HandlePoolMessage(type, ctx);
+  } else if (!HandleSessionMessage(message, type, ctx) && !HandleFileMessage(message, type, ctx) &&
+             IsGameMessageType(type) && ClientHasDataClass(message, type))
     HandleGameMessage(type, ctx);
 
   if (checked && validBefore && _clientState == NCSBriefingRead && !CheckAICentres()) {

@@ -19,6 +19,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/networkMessage.hpp"
 #include "lib/Network/networkObject.hpp"
 #include "lib/Network/networkServer.hpp"
@@ -180,6 +181,54 @@ void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type,
   message.init = init;
   message.skill = skill;
   message.rank = rank;
+  SendMsg(&message);
+}
+
+void NetworkManager::SendMsg(NetworkSimpleObject *object) {
+  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->SendMsgToServerGuaranteed(object);
+}
+
+// ---- the server's pool ----
+
+namespace {
+// The network id of the taker's unit (its brain's); none without one.
+NetworkId ManagerPoolUnit(const EntityAIFull *taker) {
+  const AIBrain *brain = taker ? taker->GetBrain() : nullptr;
+  return brain ? brain->GetAINetworkId() : NetworkId{};
+}
+} // namespace
+
+void NetworkManager::PoolAskWeapon(EntityAIFull *taker, const WeaponType *weapon, int32_t slot) {
+  if (!weapon) return;
+  PoolAskWeaponMessage message;
+  const NetworkId unit = ManagerPoolUnit(taker);
+  message.creator = unit.creator, message.id = unit.id;
+  message.weapon = weapon->GetName();
+  message.slot = slot;
+  SendMsg(&message);
+}
+
+void NetworkManager::PoolAskMagazine(EntityAIFull *taker, const MagazineType *type, int32_t slot) {
+  if (!type) return;
+  PoolAskMagazineMessage message;
+  const NetworkId unit = ManagerPoolUnit(taker);
+  message.creator = unit.creator, message.id = unit.id;
+  message.type = type->GetName();
+  message.slot = slot;
+  SendMsg(&message);
+}
+
+void NetworkManager::PoolReturnWeapon(const WeaponType *weapon) {
+  if (!weapon) return;
+  PoolReturnWeaponMessage message;
+  message.weapon = weapon->GetName();
+  SendMsg(&message);
+}
+
+void NetworkManager::PoolReturnMagazine(Magazine *magazine) {
+  if (!magazine) return;
+  PoolReturnMagazineMessage message;
+  message.magazine = magazine;
   SendMsg(&message);
 }
 

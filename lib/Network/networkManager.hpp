@@ -319,8 +319,8 @@ public:
   // Asks the owner of a remote entity to add an impulse to it.
   void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) override {}
   // Sends the message of the object (its type and transfer) to the server,
-  // guaranteed; nothing without a client.
-  void SendMsg(NetworkSimpleObject *object) override {}
+  // guaranteed; nothing without a session's client.
+  void SendMsg(NetworkSimpleObject *object) override;
   // Tells the remote player of the id that his group learnt of the target
   // (a report of the group); nothing until the session sends it.
   void ShareTarget(int32_t player, AIGroup *group, Object *target) override {}
@@ -880,14 +880,14 @@ public:
   void VoteMission(const RString &mission, int32_t value) override {}
   // Asks the owner of a remote unit to allow or forbid its getting in.
   void AskForAllowGetIn(AIBrain *unit, bool allow) override {}
-  // Asks the pool of the session for a weapon.
-  void PoolAskWeapon(EntityAIFull *taker, const WeaponType *weapon, int32_t room) override {}
-  // Asks the pool of the session for a magazine.
-  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type) override {}
-  // Hands a weapon back to the pool.
-  void PoolReturnWeapon(const WeaponType *weapon) override {}
-  // Hands a magazine back to the pool.
-  void PoolReturnMagazine(Magazine *magazine) override {}
+  // Ask the server's pool for a weapon or a magazine of the type for the
+  // taker's unit and its slot (156, 157; the unit by its brain's id, none
+  // without one), and hand a weapon or a magazine back to it (160, 161).
+  // Each goes to the server through SendMsg.
+  void PoolAskWeapon(EntityAIFull *taker, const WeaponType *weapon, int32_t slot) override;
+  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type, int32_t slot) override;
+  void PoolReturnWeapon(const WeaponType *weapon) override;
+  void PoolReturnMagazine(Magazine *magazine) override;
   // The client's estimated end of the mission; -2147483647 for none.
   int32_t GetEstimatedEndTime() const override;
   // Whether every local object counts as due for an update.

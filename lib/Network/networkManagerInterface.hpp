@@ -307,7 +307,7 @@ public:
   virtual void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) = 0;
   virtual void ReturnMagazine(EntityAI *giver, Magazine *magazine) = 0;
   virtual void PoolAskWeapon(EntityAIFull *taker, const WeaponType *weapon, int32_t room) = 0;
-  virtual void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type) = 0;
+  virtual void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type, int32_t slot) = 0;
   virtual void PoolReturnWeapon(const WeaponType *weapon) = 0;
   virtual void PoolReturnMagazine(Magazine *magazine) = 0;
   virtual int32_t GetEstimatedEndTime() const = 0;

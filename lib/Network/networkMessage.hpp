@@ -412,6 +412,7 @@ void TakeReceivedInRange(E &member, int32_t received, int32_t last, int32_t &res
 class NetworkMessage;
 class NetworkComponent;
 class AIBrain;
+class Magazine;
 
 // Said when a reference to an object without a network identity is sent.
 constexpr const char *NetworkNonNetworkRefFormat = "Ref to nonnetwork object %s";
@@ -877,6 +878,14 @@ public:
   // takes the received count and keeps whatever network object each id
   // names (no class test); the references replaced are released.
   TMError TransferRefArray(const char *name, RefArray<NetworkObject> &targets);
+  // Moves magazines whole through an array of nested magazine messages
+  // (110) in the context's direction, entry by entry, an empty entry for a
+  // null magazine and back. Sending makes one new nested message per
+  // magazine; receiving makes a new magazine of each message (its type
+  // named there; a name the configuration lacks gives none), never one
+  // found by its identity. The first failed magazine transfer ends it with
+  // its status. Defined with the pool messages (gearPoolMessages.cpp).
+  TMError TransferMagazines(AutoArray<NetworkNestedMessage> &nested, RefArray<Magazine> &magazines);
   // Moves the words of a radio sentence, each with the pause after it: the
   // destination becomes a copy of the source's pairs in the context's
   // direction.

@@ -453,7 +453,7 @@ void FixedItemsPool::PutMagazineToSlot(UnitWeaponsInfo &info, int slot, Magazine
   if (size == 0 || capacity < size) return;
 
   if (PoolInMultiplayer()) {
-    if (Person *person = info.GetPerson()) NetworkManager::GetInstance().PoolAskMagazine(person, type);
+    if (Person *person = info.GetPerson()) NetworkManager::GetInstance().PoolAskMagazine(person, type, slot);
     return;
   }
 

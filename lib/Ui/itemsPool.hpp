@@ -19,13 +19,20 @@ class UnitWeaponsInfo;
 
 // The pool's weapons and magazines, each a network object of its own: the
 // server sends them as UpdateWeaponsPool and UpdateMagazinesPool.
+// Sending writes the pool in its order; receiving replaces it. Names and
+// magazines come from the server: a weapon name without a class of the
+// configuration, and a magazine with an empty or unknown type, is left
+// out with a report line, so that the pool holds no null entry. A message
+// of another data class is reported and changes nothing (TMBadMessage).
 class WeaponsPool : public NetworkSimpleObject, public RefArray<WeaponType> {
 public:
   int32_t GetNMType(int32_t) const override { return NMTUpdateWeaponsPool; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 class MagazinesPool : public NetworkSimpleObject, public RefArray<Magazine> {
 public:
   int32_t GetNMType(int32_t) const override { return NMTUpdateMagazinesPool; }
+  int32_t TransferMsg(NetworkMessageContext &context) override;
 };
 // Scratch lists of weapon types and magazines: the first 32 references live
 // inside the array itself, more go to the heap.
@@ -185,6 +192,18 @@ public:
   // Gives back (multiplayer: to the server) every magazine of the entry
   // that none of its weapons, nor a thrown or placed weapon, takes.
   void DropUnusableMagazines(UnitWeaponsInfo &info);
+
+  // A grant of the server's pool applied to the entry (multiplayer): what
+  // the new item displaces goes back to the server, and the entry is sent
+  // to the server at the end, also when nothing was placed. ApplyWeapon
+  // puts the weapon into its slots (an item or equipment into the granted
+  // slot, which outside 0-16 places nothing) and, for a main weapon or a
+  // handgun, asks the server for its magazines, leaving their positions
+  // empty until the grants arrive. ApplyMagazine places the magazine from
+  // the granted slot, moved back so that it fits its range; a slot below
+  // 0, a size of 0 or one above the unit's room places nothing.
+  void ApplyWeapon(UnitWeaponsInfo &info, int slot, WeaponType *weapon);
+  void ApplyMagazine(UnitWeaponsInfo &info, int slot, Magazine *magazine);
 
 private:
   // The give-back rule: the weapon into the pool (multiplayer: to the

@@ -48,6 +48,19 @@ public:
 
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
 
+  // The entry travels as message 162 (UpdateWeaponsInfo).
+  int32_t GetNMType(int32_t) const override { return NMTUpdateWeaponsInfo; }
+  // Sending writes the unit, the 17 weapon names (slot 1 empty when it
+  // holds slot 0's weapon) and each magazine once with an empty entry per
+  // empty slot. Receiving empties the weapon slots and fills them from the
+  // names (a name past position 16, or one without a class, sets nothing;
+  // a missing position leaves its slot empty), then lays the received
+  // magazines, new objects, from slot 0 over the slots each fills; a slot
+  // past 19 is reported ("Too much magazines in UnitWeaponsInfo::TransferMsg")
+  // and not written. A message of another data class is reported and
+  // changes nothing (TMBadMessage).
+  int32_t TransferMsg(NetworkMessageContext &context) override;
+
   LLink<AIBrain> unit;
   RString name;
   int weaponSlots = 0;

@@ -66,14 +66,18 @@ inline std::unique_ptr<NetworkMessage> NewArchiveProbe() { return std::make_uniq
 inline std::unique_ptr<NetworkMessage> NewArchiveFixed() { return std::make_unique<ArchiveFixedMessage>(); }
 
 // Registers both classes once, at the two highest codes from 233 down that
-// have no data class and are not saveable types (the codes above are update
-// types, which other tests expect to name no type).
+// have no data class, are not saveable types and are creation types (the
+// codes above and the update types are ones other tests expect to name no
+// type), leaving out the two codes the message type tests register their
+// probes at.
 inline void RegisterArchiveTestTypes() {
   if (ArchiveProbeCode >= 0) return;
   int32_t free[2] = {-1, -1};
   int found = 0;
   for (int32_t code = NMTNatNegResult; code >= 0 && found < 2; --code)
-    if (!IsReservedNetworkMessageType(code) && !HasNetworkMessageClass(code) && !IsSaveableNetworkMessageType(code))
+    if (!IsReservedNetworkMessageType(code) && !HasNetworkMessageClass(code) && !IsSaveableNetworkMessageType(code) &&
+        GetNetworkMessageTypeInfo(code).formatClass == NMCCreate && code != NMTAIStatsMPRowCreate &&
+        code != NMTAIStatsMPRowUpdate)
       free[found++] = code;
   ArchiveProbeCode = free[0];
   ArchiveFixedCode = free[1];

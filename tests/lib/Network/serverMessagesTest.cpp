@@ -897,6 +897,33 @@ TEST_F(ServerPoolTest, PoolRequestsTakeFromAndGiveBackToTheServersPool) {
   }
 }
 
+TEST_F(ServerPoolTest, ThePoolsBroadcastsCarryThePoolToThePlayersWithTheMission) {
+  FixedItemsPool &pool = server->GetItemsPool();
+  for (const char *name : {"Rifle", "Pistol"}) pool.AddWeapon(WeaponTypes().New(name));
+  const Ref<Magazine> magazine = new Magazine(MagazineTypes().New("M_30"));
+  magazine->SetAmmo(21);
+  pool.AddMagazine(magazine);
+  States(NCSMissionReceived, NCSConnected, NCSMissionReceived);
+  server->BroadcastWeaponsPool();
+  server->BroadcastMagazinesPool();
+  EXPECT_EQ(Receivers(NMTUpdateWeaponsPool), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(Receivers(NMTUpdateMagazinesPool), (std::vector<int32_t>{2, 6}));
+  for (const SentMessage &sent : server->sent) {
+    if (const auto *weapons = dynamic_cast<const NetworkMessageUpdateWeaponsPool *>(sent.message)) {
+      ASSERT_EQ(weapons->weapons.Size(), 2);
+      EXPECT_STREQ(weapons->weapons[0].Data(), "Rifle");
+      EXPECT_STREQ(weapons->weapons[1].Data(), "Pistol");
+    }
+    if (const auto *magazines = dynamic_cast<const NetworkMessageUpdateMagazinesPool *>(sent.message)) {
+      ASSERT_EQ(magazines->magazines.Size(), 1);
+      const auto *one = dynamic_cast<const NetworkMessageMagazine *>(magazines->magazines[0].message.get());
+      ASSERT_NE(one, nullptr);
+      EXPECT_STREQ(one->type.Data(), "M_30");
+      EXPECT_EQ(one->ammo, 21);
+    }
+  }
+}
+
 // The session's temporary folder below a folder of the test, and the texts
 // of the upload announcements.
 class ServerUploadTest : public ServerMessagesTest {

@@ -74,9 +74,10 @@ public:
     calls.push_back("askWeapon " + std::string(weapon->GetName().Data()) + " " + std::to_string(room));
     takers.push_back(taker);
   }
-  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type) override {
+  void PoolAskMagazine(EntityAIFull *taker, const MagazineType *type, int32_t slot) override {
     calls.push_back("askMagazine " + std::string(type->GetName().Data()));
     takers.push_back(taker);
+    askedSlots.push_back(slot);
   }
   void PoolReturnWeapon(const WeaponType *weapon) override {
     calls.push_back("returnWeapon " + std::string(weapon->GetName().Data()));
@@ -92,9 +93,17 @@ public:
     return true;
   }
   int32_t GetServerState() const override { return serverState; }
+  // The units a test makes known by their ids.
+  AIBrain *GetNetworkBrain(const NetworkId &id) const override {
+    for (AIBrain *brain : brains)
+      if (brain->GetAINetworkId() == id) return brain;
+    return nullptr;
+  }
   int32_t serverState = 6;
+  std::vector<AIBrain *> brains;
   std::vector<std::string> calls;
   std::vector<EntityAIFull *> takers;
+  std::vector<int32_t> askedSlots;
   std::vector<NetworkSimpleObject *> sent;
   std::vector<Entity *> created;
 };
