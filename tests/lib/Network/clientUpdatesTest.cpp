@@ -295,7 +295,7 @@ TEST_F(ClientUpdatesTest, CandidatesRankByErrorAndSkipWhatCannotBeSent) {
   second.types[0] = -1;
   second.types[1] = 234;
   ASSERT_GT(client->UpdateObject(&first, 1, 0), 0);
-  AutoArray<NetworkClientEndpoint::UpdateCandidate> list;
+  NetworkClientEndpoint::UpdateCandidateList list;
   client->CollectUpdateCandidates(list);
   // first's class 1 is in flight; second sends only class 2.
   ASSERT_EQ(list.Size(), 3);
