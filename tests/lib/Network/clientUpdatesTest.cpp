@@ -679,4 +679,70 @@ TEST_F(ClientUpdatesTest, TheManagerSendsAnObjectsClassesThroughItsClient) {
   manager.SetClient(nullptr);
 }
 
+// An object whose position update carries its position; its error is the
+// distance from the position last sent.
+class RoundTripProbe : public ClientUpdateProbe {
+public:
+  explicit RoundTripProbe(NetworkId networkId) : ClientUpdateProbe(networkId) {
+    types[0] = types[2] = -1;
+    types[1] = NMTUpdatePositionMan;
+  }
+  float CalculateError(NetworkMessageContext &context) override {
+    const auto *sent = dynamic_cast<const NetworkMessageNetworkObject *>(context.GetNetworkMessage());
+    return sent ? (position - sent->objectPosition).Size() : 0.0f;
+  }
+};
+
+TEST(ClientUpdatesRoundTripTest, AnObjectMovingEveryFrameReachesTheServerFromItsOwner) {
+  servertest::ServerClock clock;
+  clienttest::SessionTransportPair pair;
+  SetNetworkTmpName("TmpTrip");
+  {
+    NetworkServer server(nullptr, RString("t"), RString(), 32, 0);
+    ASSERT_NE(clock.transport, nullptr);
+    pair.LinkServer(clock.transport);
+    clienttest::ClientConfigScope scope("", "Alice");
+    pair.nextPlayer = 3;
+    NetworkClientEndpoint client(nullptr, RString("host"), RString());
+    server.OnUpdate();
+    ASSERT_NE(server.GetPlayerInfo(3), nullptr);
+    ASSERT_EQ(clienttest::ReceiveServerFormats(client), NMTN - 4);
+    server.SetServerState(NSSPlaying);
+    client.OnClientStateChanged(NCSBriefingRead);
+    RoundTripProbe probe{NetworkId{3, 1}};
+    ASSERT_NE(client.AddLocalObjectInfo(&probe), nullptr);
+    server.CreateObjectInfo(NetworkId{3, 1}, 3, nullptr, -1);
+    for (int frame = 1; frame <= 60; ++frame) {
+      SCOPED_TRACE(frame);
+      clock.now += 50;
+      clock.tick += 50;
+      probe.position = Vector3P(10.0f * float(frame), 0.0f, 2.0f);
+      client.OnUpdate();
+      ASSERT_TRUE(client.CheckLocalObjectMessages());
+      // What arrives while the server receives is handled at its next
+      // update.
+      server.OnUpdate();
+      server.OnUpdate();
+      const NetworkServer::ObjectInfo *info = server.FindObjectInfo(NetworkId{3, 1});
+      ASSERT_NE(info, nullptr);
+      const auto *current =
+          dynamic_cast<const NetworkMessageNetworkObject *>(info->current[NMCUpdatePosition].message.GetRef());
+      ASSERT_NE(current, nullptr);
+      // Positions travel in steps of about 6.26 m.
+      EXPECT_NEAR(current->objectPosition.X(), 10.0f * float(frame), 6.3f);
+      EXPECT_EQ(current->objectId, 1);
+    }
+    // The last frame's send is acknowledged at the next update.
+    client.OnUpdate();
+    EXPECT_TRUE(client.CheckLocalObjectMessages());
+    const NetworkUpdateInfo &update = client.FindObjectInfo(NetworkId{3, 1})->updates[NMCUpdatePosition];
+    const auto *sent = dynamic_cast<const NetworkMessageNetworkObject *>(update.lastSentMsg.GetRef());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->objectPosition.X(), 600.0f);
+    EXPECT_FALSE(clock.Reported("arrived from nonowner"));
+    EXPECT_FALSE(clock.Reported("is pending"));
+  }
+  SetNetworkTmpName(RString());
+}
+
 }  // namespace
