@@ -500,6 +500,39 @@ TEST_F(ClientUpdatesTest, TheNonGuaranteedRoundsBundleSmallUpdatesUntilTheBudget
   EXPECT_TRUE(Info(*probes[2], 1).lastCreatedMsg.NotNull());
 }
 
+TEST_F(ClientUpdatesTest, UrgentDamageGoesGuaranteedPastTheBudgetAndIsAcknowledged) {
+  client->OnClientStateChanged(NCSBriefingRead);
+  ClientUpdateProbe &urgent = first, &ranked = second;
+  for (ClientUpdateProbe *probe : {&urgent, &ranked}) {
+    probe->types[0] = probe->types[1] = -1;
+    client->AddLocalObjectInfo(probe);
+    MarkSent(*probe, 2);
+  }
+  urgent.SetError(2, 10000.0f);
+  ranked.SetError(2, 9999.9f);
+  for (int i = 0; i < 3; ++i) QueueSized(500);
+  client->PrepareNextUpdate();
+  // The queue used the 1024 bytes: only the urgent update was made, for the
+  // guaranteed queue of the next frame.
+  EXPECT_EQ(sender->sends.size(), 3u);
+  ASSERT_EQ(client->GetMessageQueue().Size(), 1);
+  const auto *message = dynamic_cast<const NetworkMessageNetworkObject *>(client->GetMessageQueue()[0].message.GetRef());
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->guaranteed);
+  EXPECT_EQ(Info(urgent, 2).lastCreatedMsg.GetRef(), message);
+  EXPECT_TRUE(Info(ranked, 2).lastCreatedMsg.IsNull());
+
+  client->PrepareNextUpdate();
+  EXPECT_EQ(Info(urgent, 2).lastCreatedMsgId, 103u);
+  client->OnSendComplete(103, true);
+  EXPECT_EQ(Info(urgent, 2).lastSentMsg.GetRef(), message);
+  // The other one waited for its rank, which came in this frame.
+  EXPECT_TRUE(Info(ranked, 2).lastCreatedMsg.NotNull());
+  clock.now += 6000;
+  client->CheckPendingUpdates();
+  EXPECT_FALSE(Reported("Client: Network message 67 (update info"));
+}
+
 TEST_F(ClientUpdatesTest, AnUpdateHandledAtOnceIsReportedAndPreparedOnceMore) {
   client->OnClientStateChanged(NCSBriefingRead);
   ClientUpdateProbe &probe = first;
