@@ -49,3 +49,9 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(server_update_bookkeeping_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverUpdateBookkeepingBench.cpp DEPS Lib ct_test_support)
 endif()
+# The client's choice of updates for 2,000 local objects (6,000 classes)
+# with random errors: the candidates alone and the whole frame, beside
+# std::sort of 6,000 random floats.
+if(TARGET ct_test_support)
+  ct_bench(client_scheduling_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientSchedulingBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -110,3 +110,9 @@ ct_fuzz(server_integrity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverIntegrityFuzz.
 # deletions and time jumps through the server's update bookkeeping: the
 # pending list and the update infos agree after every step.
 ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdateBookkeepingFuzz.cpp DEPS Lib ct_test_support)
+# Random sequences of local objects made and destroyed, client states,
+# errors of any value, send answers -1, 0 and 1, refused sends, repeated
+# transport ids, completions, single updates, frames and time jumps through
+# the client's update scheduling: the records' messages name their objects
+# after every frame.
+ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdateSchedulingFuzz.cpp DEPS Lib ct_test_support)

@@ -118,6 +118,12 @@ public:
   void ClearRestoredObjects() { _restoredObjects.Clear(); }
   const AutoArray<NetworkObject *> &GetRestoredObjects() const { return _restoredObjects; }
 
+  // ---- object updates ----
+  // Sends the update messages of every class of the local object, with the
+  // flags (guaranteed unless told otherwise); the session endpoint sends
+  // them, here nothing is.
+  virtual void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed) {}
+
   // A script set the entry of the unit's high-command bar: the other
   // machines change the bar too (HCSetGroup, type 204). The message object
   // of that type is not built yet, so nothing is sent.

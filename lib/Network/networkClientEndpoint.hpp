@@ -13,6 +13,7 @@
 
 #include "El/QStream/dataSignatures.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Network/networkClient.hpp"
@@ -23,6 +24,9 @@
 
 class AIGroup;
 class ClientInfoObject;
+class EntitiesDistributed;
+class EntityList;
+class Object;
 struct WaypointInfo;
 class NetworkMessageContext;
 class QFBank;
@@ -248,7 +252,16 @@ public:
   // The same for the classes 0, 1 and 2 in order, without the state and
   // locality checks; a class without a type or of type 234 is skipped, and
   // a failed transfer or send ends the walk.
-  virtual void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed);
+  void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed) override;
+  // The full state of entities, guaranteed: every entity with a network id
+  // (creator not 0) goes through UpdateObjectAllClasses, and so does every
+  // turret object of an AI entity with weapons. The entries of an array, the
+  // entries first to end - 1 of a list, or the four levels of a holder in
+  // their order. Each answers false, so that a caller walking on while the
+  // answer is false walks every list.
+  bool UpdateEntityArray(const RefArray<Object> &array);
+  bool UpdateEntityRange(const EntityList &list, int first, int end);
+  bool UpdateEntityLists(const EntitiesDistributed &holder);
   // Adds the record of a local object in its idle state (every class with
   // nothing in flight); the record or null for an object without a network
   // id.
@@ -271,6 +284,10 @@ public:
     float error = 0;
     bool done = false;
   };
+  // The frame's candidates: room for 256 inside the list (on the stack of
+  // PrepareNextUpdate), the heap only beyond.
+  static constexpr int LocalCandidates = 256;
+  using UpdateCandidateList = AutoArray<UpdateCandidate, MemAllocLocal<UpdateCandidate, LocalCandidates>>;
   // The frame's sends within the budget: the guaranteed queue in bundles of
   // at most 512 bytes; in "BRIEFING READ" the lost local objects deleted,
   // urgent damage updates guaranteed and the ranked candidates in bundles
@@ -282,10 +299,10 @@ public:
   void GetSendLimits(int32_t &messages, int32_t &bytes) const;
   // The classes whose error against the last sent message is above 0.01
   // (never sent: the largest float), largest first.
-  void CollectUpdateCandidates(AutoArray<UpdateCandidate> &list);
+  void CollectUpdateCandidates(UpdateCandidateList &list);
   // Updates the next candidate not done from the index on (flags 0); true
   // when one answered a size.
-  bool PrepareNextCandidate(AutoArray<UpdateCandidate> &list, int &index);
+  bool PrepareNextCandidate(UpdateCandidateList &list, int &index);
   // Prepares the mission's game; true on success.
   virtual bool PrepareGame() { return true; }
 

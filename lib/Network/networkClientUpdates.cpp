@@ -7,11 +7,16 @@
 #include <utility>
 
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Entities/turretContext.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
-#include "lib/Network/networkUpdateInfo.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkUpdateInfo.hpp"
+#include "lib/Objects/object.hpp"
+#include "lib/Vehicles/turret.hpp"
+#include "lib/World/entityList.hpp"
 
 namespace {
 // The source positions of the client bookkeeping's checks.
@@ -73,6 +78,49 @@ void NetworkClientEndpoint::UpdateObjectAllClasses(NetworkObject *object, int32_
     NetworkLocalObjectInfo *record = FindObjectInfo(id);
     if (!record || CreateUpdateMessage(*record, *object, cls, type, flags) < 0) return;
   }
+}
+
+namespace {
+// Sends the full state of every turret object of a walk over an entity's
+// weapon holders (the holder of the entity's own weapons has none).
+class NetworkClientUpdateTurret : public ITurretFunc {
+public:
+  explicit NetworkClientUpdateTurret(NetworkClientEndpoint &client) : _client(client) {}
+  bool operator()(EntityAI *, const TurretContext &context) override {
+    if (context._turret) _client.UpdateObjectAllClasses(context._turret, NMFGuaranteed);
+    return false;
+  }
+
+private:
+  NetworkClientEndpoint &_client;
+};
+
+void UpdateEntity(NetworkClientEndpoint &client, Object *entity) {
+  if (!entity || entity->GetNetworkId().creator == 0) return;
+  client.UpdateObjectAllClasses(entity, NMFGuaranteed);
+  if (EntityAIFull *withTurrets = CastToEntityAIFull(entity)) {
+    NetworkClientUpdateTurret turrets(client);
+    withTurrets->ForEachTurret(turrets);
+  }
+}
+}  // namespace
+
+bool NetworkClientEndpoint::UpdateEntityArray(const RefArray<Object> &array) {
+  for (int i = 0; i < array.Size(); ++i) UpdateEntity(*this, array[i].GetRef());
+  return false;
+}
+
+bool NetworkClientEndpoint::UpdateEntityRange(const EntityList &list, int first, int end) {
+  for (int i = std::max(first, 0); i < end && i < list.Size(); ++i) UpdateEntity(*this, list[i].GetRef());
+  return false;
+}
+
+bool NetworkClientEndpoint::UpdateEntityLists(const EntitiesDistributed &holder) {
+  for (int level = 0; level < EntitiesDistributed::NLevels; ++level) {
+    const EntityList &list = holder.Level(level);
+    if (UpdateEntityRange(list, 0, list.Size())) return true;
+  }
+  return false;
 }
 
 int32_t NetworkClientEndpoint::CreateUpdateMessage(NetworkLocalObjectInfo &record, NetworkObject &object, int32_t cls,
@@ -217,7 +265,7 @@ int NetworkClientEndpoint::FlushQueue(AutoArray<NetworkQueuedMessage> &queue, in
   return total;
 }
 
-void NetworkClientEndpoint::CollectUpdateCandidates(AutoArray<UpdateCandidate> &list) {
+void NetworkClientEndpoint::CollectUpdateCandidates(UpdateCandidateList &list) {
   list.Clear();
   for (NetworkLocalObjectInfo &record : _localObjects) {
     NetworkObject *object = record.object.GetLink();
@@ -250,7 +298,7 @@ void NetworkClientEndpoint::CollectUpdateCandidates(AutoArray<UpdateCandidate> &
             [](const UpdateCandidate &a, const UpdateCandidate &b) { return a.error > b.error; });
 }
 
-bool NetworkClientEndpoint::PrepareNextCandidate(AutoArray<UpdateCandidate> &list, int &index) {
+bool NetworkClientEndpoint::PrepareNextCandidate(UpdateCandidateList &list, int &index) {
   while (index < list.Size()) {
     UpdateCandidate &candidate = list[index++];
     if (candidate.done) continue;
@@ -289,7 +337,7 @@ void NetworkClientEndpoint::PrepareNextUpdate() {
     _localObjects.Delete(i);
   }
 
-  AutoArray<UpdateCandidate> candidates;
+  UpdateCandidateList candidates;
   CollectUpdateCandidates(candidates);
   for (UpdateCandidate &candidate : candidates) {
     if (candidate.cls != NMCUpdateDamage || candidate.error < ClientUrgentDamageError) continue;
@@ -320,8 +368,11 @@ void NetworkClientEndpoint::PrepareNextUpdate() {
           continue;
         }
         if (_messageQueueNonGuaranteed.Size() == 0) {
+          UpdateCandidate &prepared = candidates[next - 1];
           LogErrorLine("PrepareNextUpdate - no message was prepared - next %d, object 0x%x", next - 1,
-                       NetworkLogWord(&candidates[next - 1]));
+                       NetworkLogWord(&prepared));
+          // The same candidate once more; its answer is not counted again.
+          if (NetworkObject *object = prepared.record->object.GetLink()) UpdateObject(object, prepared.cls, 0);
           ++m;
           continue;
         }

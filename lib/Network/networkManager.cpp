@@ -26,6 +26,7 @@
 #include "lib/Network/sessionEnum.hpp"
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/Network/unitRequestMessages.hpp"
+#include "lib/Objects/object.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -586,6 +587,14 @@ const AutoArray<PlayerIdentity> *NetworkManager::GetIdentities() const {
 
 void NetworkManager::HCSetGroup(AIUnit *unit, const AIHCGroup &entry) {
   if (NetworkClient *client = GetClient()) client->HCSetGroup(unit, entry);
+}
+
+void NetworkManager::UpdateObject(NetworkObject *object) {
+  if (NetworkClient *client = GetClient()) client->UpdateObjectAllClasses(object, NMFGuaranteed);
+}
+
+void NetworkManager::UpdateObjectNow(Object *object) {
+  if (NetworkClient *client = GetClient()) client->UpdateObjectAllClasses(object, NMFGuaranteed);
 }
 
 void NetworkManager::AddLoadedObject(NetworkObject *object) {

@@ -373,16 +373,19 @@ public:
   // Asks the other machines to raise "IncomingMissile" on the target with
   // the ammunition's class name and the shooter.
   void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) override {}
-  // Sends the update messages of the object (an entity, a group, a
-  // subgroup) through the client.
-  void UpdateObject(NetworkObject *object) override {}
-  // The same for the state of a unit's brain.
+  // Sends the update messages of every class of the local object (an
+  // entity, a group, a subgroup) through the client at once, guaranteed
+  // (UpdateObjectAllClasses); nothing without a client.
+  void UpdateObject(NetworkObject *object) override;
+  // The same for the state of a unit's brain; a brain is no network object
+  // of its own here (it has no update message), so nothing is sent.
   virtual void UpdateObject(AIBrain *unit) {}
   // Tells the other machines that the local network object of the id (a
   // subgroup, a unit's brain) was deleted here.
   void DeleteObject(const NetworkId &id) override {}
-  // Sends the object's update messages at once; nothing without a client.
-  virtual void UpdateObjectNow(Object *object) {}
+  // Sends the object's update messages at once, as UpdateObject does;
+  // nothing without a client.
+  virtual void UpdateObjectNow(Object *object);
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
   // 4 in the group, 5 on the side; 0 without a client.
   int32_t GetRespawnMode() const override { return 0; }
