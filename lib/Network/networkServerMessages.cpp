@@ -280,7 +280,13 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     return true;
   }
   case NMTExplosionDamageEffects:
-  case NMTFireWeapon: RelayInGame(from, message, type, 0); return true;
+  case NMTFireWeapon:
+    // Each other player in the game gets a record of his own, which his
+    // send loop relays when the effect ranks.
+    for (NetworkPlayerInfo &player : _players)
+      if (player.dpid != from && player.clientState == NCSBriefingRead)
+        player.delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(message, type)));
+    return true;
   default: break;
   }
   if (ServerTypeIn(type, {10, 43, 213, 221, 222, 225}) || ServerTypeInRange(type, {{201, 208}})) {
@@ -1027,7 +1033,12 @@ bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCa
       }
       continue;
     }
-    SendNetworkMessage(player.dpid, candidate.message.GetRef(), candidate.type, 0);
+    // A delayed effect: relayed as it came; its importance goes, so the
+    // next ranking drops the record.
+    if (candidate.message) {
+      SendNetworkMessage(player.dpid, candidate.message->message.GetRef(), candidate.message->type, 0);
+      candidate.message->error = 0.0f;
+    }
     candidate.error = 0.0f;
     ++next;
     return true;
@@ -1100,12 +1111,13 @@ void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message, AutoAr
   _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
 }
 
-void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type) {
+NetworkServer::ObjectInfo *NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation,
+                                                           int32_t type) {
   if (ObjectInfo *info = FindObjectInfo(id)) {
     info->owner = owner;
     // Only the owner changes: a creation message given now is released.
     const Ref<NetworkMessage> unused(creation);
-    return;
+    return info;
   }
   Ref<ObjectInfo> info(new ObjectInfo);
   info->id = id;
@@ -1114,6 +1126,7 @@ void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, Network
   info->creation = creation;
   info->type = type;
   _objects.Add(info);
+  return info.GetRef();
 }
 
 int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
@@ -1217,6 +1230,7 @@ void NetworkServer::DestroyObjects() {
     player.person = NetworkId{};
     player.unit = NetworkId{};
     player.group = NetworkId{};
+    player.delayedMessages.Clear();
   }
   _unitPersons.Clear();
   _initMessages.Clear();
