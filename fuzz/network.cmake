@@ -104,3 +104,9 @@ ct_fuzz(server_integrity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverIntegrityFuzz.
 # deletions and time jumps through the server's update bookkeeping: the
 # pending list and the update infos agree after every step.
 ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdateBookkeepingFuzz.cpp DEPS Lib ct_test_support)
+# Random effect messages, objects with owners and current updates (subgroups,
+# transports, turrets, other data classes), persons, units, groups and
+# cameras through the server's send loop, group transfers, owner changes,
+# departures and the game's end: the pending list agrees with the update
+# infos, every delayed importance is finite and the candidates are in order.
+ct_fuzz(server_send_loop SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSendLoopFuzz.cpp DEPS Lib ct_test_support)

@@ -19,6 +19,7 @@
 #include "El/QStream/dataSignatures.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
@@ -327,6 +328,9 @@ public:
     float rawError = 0;
     bool done = false;
   };
+  // A player's candidates of one frame: the first 256 in storage of the
+  // list itself, so that small lists allocate nothing.
+  using UpdateCandidates = AutoArray<UpdateCandidate, MemAllocLocal<UpdateCandidate, 256>>;
   // The relevance weight of the object for the player: 2.0 for a vehicle
   // whose current class-0 update names the player's person as its driver or
   // in its cargo, and for a turret whose update names him as its gunner (an
@@ -340,7 +344,7 @@ public:
   // above 0.01 (a class never delivered ranks first), then the delayed
   // effects whose importance, by age and distance, is still above 0.01
   // (the others leave the list); largest error first.
-  void RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player);
+  void RankUpdates(UpdateCandidates &candidates, NetworkPlayerInfo &player);
   // The bytes the send loop counts for a queued message (its estimated
   // encoded size).
   virtual int32_t QueuedMessageSize(const NetworkQueuedMessage &item);
@@ -350,7 +354,7 @@ public:
   // Sends the first usable candidate from the index on, leaving the index
   // after it; a delayed effect sent loses its importance, so the next
   // ranking drops it. False when the list is exhausted.
-  bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);
+  bool SendNextUpdate(NetworkPlayerInfo &player, UpdateCandidates &candidates, int &next);
   // The send loop handed the queue item to the transport, which answered
   // the id (NetworkNoMessageId when it refused the item).
   void OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessage &item);

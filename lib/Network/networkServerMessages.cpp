@@ -1022,7 +1022,7 @@ int32_t NetworkServer::SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, i
   return message->encodedSize;
 }
 
-bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next) {
+bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, UpdateCandidates &candidates, int &next) {
   for (; next < candidates.Size(); ++next) {
     UpdateCandidate &candidate = candidates[next];
     if (candidate.done) continue;
@@ -1187,6 +1187,17 @@ void NetworkServer::ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t n
   // The new owner gets the object's latest state.
   if (NetworkPlayerInfo *player = GetPlayerInfo(newOwner))
     for (int cls = 0; cls < NMCUpdateN; ++cls) SendUpdate(*player, info, cls, NMFGuaranteed);
+  // The old owner's record goes with what is pending for it: an update sent
+  // to him before he owned the object would stay in the pending list
+  // without a record to complete.
+  if (const NetworkPlayerObjectInfo *old = info->FindPlayerObjectInfo(oldOwner)) {
+    for (int k = 0; k < _pendingMessages.Size();) {
+      if (_pendingMessages[k].playerObjectInfo.GetRef() == old)
+        RemovePendingMessage(k);
+      else
+        ++k;
+    }
+  }
   info->DeletePlayerObjectInfo(oldOwner);
   // The new owner's first update of each class is accepted whatever its time.
   for (NetworkCurrentUpdate &current : info->current)

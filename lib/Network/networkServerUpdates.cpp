@@ -136,8 +136,11 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
   if (msgID == 0) FailedAssertion(UpdateBookFile, UpdateBookQueuedIdLine, "msgID != 0");
   NetworkUpdateInfo *info = item.updateInfo;
   if (!info || !item.playerObjectInfo || !item.playerObjectInfo->Holds(info)) return;
-  // The object went while its update waited: nothing is pending for it.
-  if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef()) {
+  // The object, or the player's record of it (dropped when he passed the
+  // object on), went
+  // while the update waited: nothing is pending for it.
+  if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef() ||
+      !item.objectInfo->HasPlayerObject(item.playerObjectInfo.GetRef())) {
     if (info->lastCreatedMsg.GetRef() == item.message.GetRef()) info->ResetCreated();
     return;
   }
@@ -441,7 +444,7 @@ float NetworkServer::GetUpdateRelevance(const NetworkPlayerInfo &player, const O
   return UpdateDistanceCoef(update.type, player.cameraPosition, SendLoopPositionOf(update.message.GetRef()));
 }
 
-void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player) {
+void NetworkServer::RankUpdates(UpdateCandidates &candidates, NetworkPlayerInfo &player) {
   const int32_t now = GetAppTimeMs();
   for (int o = 0; o < _objects.Size(); ++o) {
     ObjectInfo &object = *_objects[o];
@@ -523,8 +526,8 @@ void NetworkServer::FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int r
 
 void NetworkServer::SendMessages() {
   const int32_t others = std::max(int32_t(_identities.Size()) - 1, int32_t(0));
-  AutoArray<UpdateCandidate> candidates;
-  candidates.Realloc(256);
+  // Reused by every player: a longer list keeps its larger storage.
+  UpdateCandidates candidates;
   for (int p = 0; p < _players.Size(); ++p) {
     NetworkPlayerInfo &player = _players[p];
     const int32_t to = player.dpid;

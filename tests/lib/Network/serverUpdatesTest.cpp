@@ -541,7 +541,7 @@ TEST_F(ServerUpdatesTest, TheManagerAsksItsServer) {
 TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
   NetworkObjectInfo *object = Object(1);
   server->CreateObjectInfo(NetworkId{5, 2}, 5, nullptr, -1); // no update yet
-  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidates candidates;
   NetworkServer::UpdateCandidate done, empty, update, own;
   done.object = object, done.cls = PositionClass, done.done = true;
   empty.object = server->FindObjectInfo(NetworkId{5, 2}), empty.cls = PositionClass;
@@ -688,7 +688,7 @@ TEST_F(ServerSendLoopTest, RankingByErrorDistanceAndWhatWasDelivered) {
   Probe(far, PositionClass, 2.0f, 40.0f);
   Probe(near, PositionClass, 1.0f, 10.0f);
   Info(busy, 6).lastCreatedMsg = Update(1);
-  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidates candidates;
   server->RankUpdates(candidates, Player(6));
   ASSERT_EQ(candidates.Size(), 3);
   EXPECT_EQ(candidates[0].object.GetRef(), fresh);
@@ -701,7 +701,7 @@ TEST_F(ServerSendLoopTest, RankingByErrorDistanceAndWhatWasDelivered) {
   EXPECT_FLOAT_EQ(candidates[2].rawError, 2.0f);
 
   // The owner gets nothing of his own objects.
-  AutoArray<NetworkServer::UpdateCandidate> own;
+  NetworkServer::UpdateCandidates own;
   server->RankUpdates(own, Player(5));
   EXPECT_EQ(own.Size(), 0);
 
@@ -725,7 +725,7 @@ TEST_F(ServerSendLoopTest, SmallErrorsAndNaNAreNoCandidates) {
   for (const float error : {0.01f, std::nanf("")}) {
     Probe(object, PositionClass, error, 0.0f);
     Info(object, 6).errorValid = false;
-    AutoArray<NetworkServer::UpdateCandidate> candidates;
+    NetworkServer::UpdateCandidates candidates;
     server->RankUpdates(candidates, Player(6));
     EXPECT_EQ(candidates.Size(), 0) << error;
   }
@@ -918,8 +918,8 @@ protected:
     return message;
   }
   // Player 6's candidates of the delayed list.
-  AutoArray<NetworkServer::UpdateCandidate> Rank() {
-    AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidates Rank() {
+    NetworkServer::UpdateCandidates candidates;
     server->RankUpdates(candidates, Player(6));
     return candidates;
   }
@@ -976,7 +976,7 @@ TEST_F(ServerDelayedEffectsTest, EffectsFadeWithAgeAndDistance) {
     record->coef = c.coef;
     Player(6).delayedMessages.Add(record);
     Glob().time = 1000 + c.expiresMs - 10;
-    AutoArray<NetworkServer::UpdateCandidate> candidates = Rank();
+    NetworkServer::UpdateCandidates candidates = Rank();
     ASSERT_EQ(candidates.Size(), 1);
     EXPECT_EQ(candidates[0].message.GetRef(), record.GetRef());
     EXPECT_EQ(candidates[0].cls, NMCUpdateN);
@@ -990,7 +990,7 @@ TEST_F(ServerDelayedEffectsTest, EffectsFadeWithAgeAndDistance) {
   Glob().time = 0;
   Player(6).delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(Fire(2.0f, Vector3P(40, 0, 0)), NMTFireWeapon)));
   Glob().time = 1000;
-  AutoArray<NetworkServer::UpdateCandidate> far = Rank();
+  NetworkServer::UpdateCandidates far = Rank();
   ASSERT_EQ(far.Size(), 1);
   EXPECT_FLOAT_EQ(far[0].rawError, 4.0f * 0.8f);
   EXPECT_FLOAT_EQ(far[0].error, 0.25f * far[0].rawError);
@@ -1012,7 +1012,7 @@ TEST_F(ServerDelayedEffectsTest, TheSendLoopRelaysEffectsByRankAndDropsThemOnceS
   for (const Ref<NetworkMessage> &message : {faint, shot, object->current[PositionClass].message})
     server->sizes[message.GetRef()] = 200;
   // The shot (6.0), the object's update (5.0), then the faint shot (2.0).
-  const AutoArray<NetworkServer::UpdateCandidate> ranked = Rank();
+  const NetworkServer::UpdateCandidates ranked = Rank();
   ASSERT_EQ(ranked.Size(), 3);
   EXPECT_EQ(ranked[0].message->message.GetRef(), shot.GetRef());
   EXPECT_EQ(ranked[1].object.GetRef(), object);
@@ -1092,6 +1092,36 @@ TEST_F(ServerOwnershipTest, ChangeOwnerResendsTheStateAndTellsBothOwners) {
     EXPECT_EQ(object->current[PositionClass].message->time, 0);
     EXPECT_EQ(Item(Player(5)._messageQueue[0], "owner"), c.to);
     EXPECT_FALSE(Disconnected(Player(5)._messageQueue[0]));
+  }
+}
+
+TEST_F(ServerOwnershipTest, TheStateSentToANewOwnerGoesWhenHePassesTheObjectOn) {
+  struct Case {
+    const char *name;
+    bool flushedBefore;
+  };
+  for (const Case c : {Case{"pending when he passes it on", true}, Case{"still queued", false}}) {
+    SCOPED_TRACE(c.name);
+    server->DestroyObjects();
+    for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
+    NetworkObjectInfo *object = server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+    EXPECT_EQ(server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1), object); // the same record
+    ASSERT_NE(server->UpdateObject(NetworkId{5, 1}, 5, Update(100), NMTUpdatePositionMan, PositionClass), nullptr);
+    // Player 6 takes the object over and is sent its state, guaranteed.
+    server->ChangeOwner(NetworkId{5, 1}, 5, 6);
+    NetworkQueuedMessage state = Take(6, true);
+    ASSERT_NE(state.updateInfo, nullptr);
+    if (c.flushedBefore) server->OnQueuedMessageSent(0x21, state);
+    // He passes it on before the transport's report: his record goes, and
+    // nothing is left pending for it, now or when the queue is flushed.
+    server->ChangeOwner(NetworkId{5, 1}, 6, 5);
+    EXPECT_EQ(object->FindPlayerObjectInfo(6), nullptr);
+    if (!c.flushedBefore) server->OnQueuedMessageSent(0x21, state);
+    EXPECT_EQ(server->FindPendingMessageById(0x21), -1);
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+    clock.errors.clear();
+    server->OnSendComplete(0x21, true);
+    for (const std::string &line : clock.errors) ADD_FAILURE() << line;
   }
 }
 
