@@ -137,8 +137,7 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
   NetworkUpdateInfo *info = item.updateInfo;
   if (!info || !item.playerObjectInfo || !item.playerObjectInfo->Holds(info)) return;
   // The object, or the player's record of it (dropped when he passed the
-  // object on), went
-  // while the update waited: nothing is pending for it.
+  // object on), went while the update waited: nothing is pending for it.
   if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef() ||
       !item.objectInfo->HasPlayerObject(item.playerObjectInfo.GetRef())) {
     if (info->lastCreatedMsg.GetRef() == item.message.GetRef()) info->ResetCreated();
