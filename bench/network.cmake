@@ -55,3 +55,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(client_scheduling_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientSchedulingBench.cpp DEPS Lib ct_test_support)
 endif()
+# The server's send loop for 32 players and 2,000 objects with fresh updates
+# of three classes each frame, beside std::sort of 6,000 floats per player.
+if(TARGET ct_test_support)
+  ct_bench(server_send_loop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverSendLoopBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -116,3 +116,9 @@ ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdat
 # the client's update scheduling: the records' messages name their objects
 # after every frame.
 ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdateSchedulingFuzz.cpp DEPS Lib ct_test_support)
+# Random effect messages, objects with owners and current updates (subgroups,
+# transports, turrets, other data classes), persons, units, groups and
+# cameras through the server's send loop, group transfers, owner changes,
+# departures and the game's end: the pending list agrees with the update
+# infos, every delayed importance is finite and the candidates are in order.
+ct_fuzz(server_send_loop SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSendLoopFuzz.cpp DEPS Lib ct_test_support)

@@ -19,8 +19,10 @@
 #include "El/QStream/dataSignatures.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "Es/Containers/array.hpp"
+#include "Es/Containers/memAlloc.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/refCount.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/serverIntegrity.hpp"
@@ -75,6 +77,30 @@ int32_t BandwidthStatistic(float bytesPerSecond);
 // The desynchronisation measure times 100, rounded, clamped to 0..100000.
 int32_t DesyncStatistic(float average);
 
+// An effect of another player (an explosion, 36, or a fired weapon, 37)
+// waiting in a player's delayed list until the send loop relays it or its
+// importance, fading with age and distance, drops to 0.01.
+struct DelayedMessageInfo : public RefCount {
+  // Importance 1.0 fading by 0.1 a second, made at the game time; an
+  // explosion fades by 0.05 a second, at its position, with the importance
+  // of its ammunition type (0.5 for explosive values below 0.5, else
+  // indirectHitRange * 10 * explosive) when the type is found; a fired
+  // weapon fades by 0.2 a second, at the shot, with twice its "visible".
+  // An importance that is not finite is taken as 1.0. A message of another
+  // data class keeps the defaults of its type.
+  DelayedMessageInfo(NetworkMessage *message, int32_t type);
+
+  Ref<NetworkMessage> message;
+  int32_t type = 0;
+  float error = 1.0f;
+  // How much of the importance goes per second of age.
+  float coef = 0.1f;
+  // Unknown (-3.4028235e38) unless the effect has a place.
+  Vector3P position{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  // Game time (ms) of the record.
+  int32_t time = 0;
+};
+
 // What the server knows of one connected player, from the transport's
 // connection report until the player leaves.
 struct NetworkPlayerInfo : public SerializeClass {
@@ -93,6 +119,8 @@ struct NetworkPlayerInfo : public SerializeClass {
   NetworkId person;
   NetworkId unit;
   NetworkId group;
+  // The effects of other players the send loop may still relay to him.
+  AutoArray<Ref<DelayedMessageInfo>> delayedMessages;
   uint8_t createdFlag = 0;
   bool missionFileValid = false;
   bool paramsFileValid = false;
@@ -290,25 +318,33 @@ public:
   // nothing was sent.
   virtual int32_t SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, int32_t cls, int32_t flags);
   // One candidate of the send loop: an object's update class, or (without
-  // an object) a message of its own with its error.
+  // an object, class 3) a delayed effect of the player's list.
   struct UpdateCandidate {
     Ref<ObjectInfo> object;
     int32_t cls = 0;
-    Ref<NetworkMessage> message;
-    int32_t type = 0;
+    Ref<DelayedMessageInfo> message;
     float error = 0;
     // The error before the distance and relevance weighting.
     float rawError = 0;
     bool done = false;
   };
-  // The relevance weight of the object for the player: the distance
-  // coefficient of its newest current update (the lower class winning equal
-  // times) for the player's camera; -1 without a current update.
+  // A player's candidates of one frame: the first 256 in storage of the
+  // list itself, so that small lists allocate nothing.
+  using UpdateCandidates = AutoArray<UpdateCandidate, MemAllocLocal<UpdateCandidate, 256>>;
+  // The relevance weight of the object for the player: 2.0 for a vehicle
+  // whose current class-0 update names the player's person as its driver or
+  // in its cargo, and for a turret whose update names him as its gunner (an
+  // update of another data class is reported and not read); else the
+  // distance coefficient of its newest current update (the lower class
+  // winning equal times) for the player's camera; -1 without a current
+  // update.
   float GetUpdateRelevance(const NetworkPlayerInfo &player, const ObjectInfo &object) const;
   // Fills the player's candidates: every class of another owner's object
   // with a current update and nothing in flight whose weighted error is
-  // above 0.01 (a class never delivered ranks first), largest error first.
-  void RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player);
+  // above 0.01 (a class never delivered ranks first), then the delayed
+  // effects whose importance, by age and distance, is still above 0.01
+  // (the others leave the list); largest error first.
+  void RankUpdates(UpdateCandidates &candidates, NetworkPlayerInfo &player);
   // The bytes the send loop counts for a queued message (its estimated
   // encoded size).
   virtual int32_t QueuedMessageSize(const NetworkQueuedMessage &item);
@@ -316,8 +352,9 @@ public:
   // under the id (-1: refused), and records the id for their updates.
   void FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int run, int32_t id);
   // Sends the first usable candidate from the index on, leaving the index
-  // after it; false when the list is exhausted.
-  bool SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next);
+  // after it; a delayed effect sent loses its importance, so the next
+  // ranking drops it. False when the list is exhausted.
+  bool SendNextUpdate(NetworkPlayerInfo &player, UpdateCandidates &candidates, int &next);
   // The send loop handed the queue item to the transport, which answered
   // the id (NetworkNoMessageId when it refused the item).
   void OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessage &item);
@@ -374,8 +411,9 @@ public:
   // it supersedes (same type and key); each index of the list at or after
   // a removed entry is lowered by one.
   virtual void AddInitMessage(int32_t type, NetworkMessage *message, AutoArray<int> *indexes = nullptr);
-  // Makes the object's record, or gives the existing one the new owner.
-  virtual void CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type);
+  // Makes the object's record, or gives the existing one the new owner;
+  // answers the record.
+  virtual ObjectInfo *CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type);
 
   // ---- operations whose full forms come later; each records its call ----
   // The former owner; 0 for none.

@@ -280,7 +280,13 @@ bool NetworkServer::HandleByType(int32_t from, NetworkMessage *message, int32_t 
     return true;
   }
   case NMTExplosionDamageEffects:
-  case NMTFireWeapon: RelayInGame(from, message, type, 0); return true;
+  case NMTFireWeapon:
+    // Each other player in the game gets a record of his own, which his
+    // send loop relays when the effect ranks.
+    for (NetworkPlayerInfo &player : _players)
+      if (player.dpid != from && player.clientState == NCSBriefingRead)
+        player.delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(message, type)));
+    return true;
   default: break;
   }
   if (ServerTypeIn(type, {10, 43, 213, 221, 222, 225}) || ServerTypeInRange(type, {{201, 208}})) {
@@ -1016,7 +1022,7 @@ int32_t NetworkServer::SendUpdate(NetworkPlayerInfo &player, ObjectInfo *info, i
   return message->encodedSize;
 }
 
-bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCandidate> &candidates, int &next) {
+bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, UpdateCandidates &candidates, int &next) {
   for (; next < candidates.Size(); ++next) {
     UpdateCandidate &candidate = candidates[next];
     if (candidate.done) continue;
@@ -1027,7 +1033,12 @@ bool NetworkServer::SendNextUpdate(NetworkPlayerInfo &player, AutoArray<UpdateCa
       }
       continue;
     }
-    SendNetworkMessage(player.dpid, candidate.message.GetRef(), candidate.type, 0);
+    // A delayed effect: relayed as it came; its importance goes, so the
+    // next ranking drops the record.
+    if (candidate.message) {
+      SendNetworkMessage(player.dpid, candidate.message->message.GetRef(), candidate.message->type, 0);
+      candidate.message->error = 0.0f;
+    }
     candidate.error = 0.0f;
     ++next;
     return true;
@@ -1100,12 +1111,13 @@ void NetworkServer::AddInitMessage(int32_t type, NetworkMessage *message, AutoAr
   _initMessages.Add(NetworkQueuedMessage{type, Ref<NetworkMessage>(message)});
 }
 
-void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation, int32_t type) {
+NetworkServer::ObjectInfo *NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, NetworkMessage *creation,
+                                                           int32_t type) {
   if (ObjectInfo *info = FindObjectInfo(id)) {
     info->owner = owner;
     // Only the owner changes: a creation message given now is released.
     const Ref<NetworkMessage> unused(creation);
-    return;
+    return info;
   }
   Ref<ObjectInfo> info(new ObjectInfo);
   info->id = id;
@@ -1114,6 +1126,7 @@ void NetworkServer::CreateObjectInfo(const NetworkId &id, int32_t owner, Network
   info->creation = creation;
   info->type = type;
   _objects.Add(info);
+  return info.GetRef();
 }
 
 int32_t NetworkServer::DeleteObjectInfo(const NetworkId &id) {
@@ -1174,6 +1187,17 @@ void NetworkServer::ChangeOwner(const NetworkId &id, int32_t oldOwner, int32_t n
   // The new owner gets the object's latest state.
   if (NetworkPlayerInfo *player = GetPlayerInfo(newOwner))
     for (int cls = 0; cls < NMCUpdateN; ++cls) SendUpdate(*player, info, cls, NMFGuaranteed);
+  // The old owner's record goes with what is pending for it: an update sent
+  // to him before he owned the object would stay in the pending list
+  // without a record to complete.
+  if (const NetworkPlayerObjectInfo *old = info->FindPlayerObjectInfo(oldOwner)) {
+    for (int k = 0; k < _pendingMessages.Size();) {
+      if (_pendingMessages[k].playerObjectInfo.GetRef() == old)
+        RemovePendingMessage(k);
+      else
+        ++k;
+    }
+  }
   info->DeletePlayerObjectInfo(oldOwner);
   // The new owner's first update of each class is accepted whatever its time.
   for (NetworkCurrentUpdate &current : info->current)
@@ -1217,6 +1241,7 @@ void NetworkServer::DestroyObjects() {
     player.person = NetworkId{};
     player.unit = NetworkId{};
     player.group = NetworkId{};
+    player.delayedMessages.Clear();
   }
   _unitPersons.Clear();
   _initMessages.Clear();

@@ -5,12 +5,18 @@
 // ranks updates by.
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 
 #include "El/Common/perfLog.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "lib/Entities/ammoType.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/networkUpdateInfo.hpp"
+#include "lib/Vehicles/transportMessages.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
+#include "lib/World/glob.hpp"
 
 namespace {
 // The source positions of the bookkeeping's assertions and checks.
@@ -130,8 +136,10 @@ void NetworkServer::OnQueuedMessageSent(uint32_t msgID, const NetworkQueuedMessa
   if (msgID == 0) FailedAssertion(UpdateBookFile, UpdateBookQueuedIdLine, "msgID != 0");
   NetworkUpdateInfo *info = item.updateInfo;
   if (!info || !item.playerObjectInfo || !item.playerObjectInfo->Holds(info)) return;
-  // The object went while its update waited: nothing is pending for it.
-  if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef()) {
+  // The object, or the player's record of it (dropped when he passed the
+  // object on), went while the update waited: nothing is pending for it.
+  if (!item.objectInfo || FindObjectInfo(item.objectInfo->id) != item.objectInfo.GetRef() ||
+      !item.objectInfo->HasPlayerObject(item.playerObjectInfo.GetRef())) {
     if (info->lastCreatedMsg.GetRef() == item.message.GetRef()) info->ResetCreated();
     return;
   }
@@ -345,6 +353,46 @@ constexpr int SendLoopBotEmptyLine = 2011;
 constexpr int SendLoopQueuedLine = 2012;
 constexpr int SendLoopBotBundleLine = 2013;
 constexpr int SendLoopLeftLine = 2014;
+constexpr int SendLoopVehicleClassLine = 2015;
+constexpr int SendLoopTurretClassLine = 2016;
+// The relevance of a vehicle carrying the player, or of a turret he mans.
+constexpr float SendLoopOwnVehicle = 2.0f;
+
+// The vehicle updates whose class-0 message names the crew.
+bool SendLoopIsVehicleUpdate(int32_t type) {
+  switch (type) {
+  case 94: case 97: case 98: case 101: case 103: case 105: case 107: case 108: case 112: case 236: return true;
+  default: return false;
+  }
+}
+
+// Whether the class-0 update names the person as the vehicle's driver or
+// in its cargo, or as the turret's gunner. An update of another data class
+// than its type's is reported and not read.
+bool SendLoopCarries(const NetworkCurrentUpdate &update, const NetworkId &person) {
+  if (SendLoopIsVehicleUpdate(update.type)) {
+    const auto *vehicle = dynamic_cast<const NetworkMessageUpdateTransport *>(update.message.GetRef());
+    if (!vehicle) {
+      FailedAssertion(UpdateBookFile, SendLoopVehicleClassLine,
+                      "dynamic_cast<NetworkMessageUpdateTransport *>(ctx.GetNetworkMessage())");
+      return false;
+    }
+    if (vehicle->driver == person) return true;
+    for (const NetworkId &cargo : vehicle->manCargo)
+      if (cargo == person) return true;
+    return false;
+  }
+  if (update.type == NMTUpdateTurret) {
+    const auto *turret = dynamic_cast<const NetworkMessageUpdateTurret *>(update.message.GetRef());
+    if (!turret) {
+      FailedAssertion(UpdateBookFile, SendLoopTurretClassLine,
+                      "dynamic_cast<NetworkMessageUpdateTurret *>(ctx.GetNetworkMessage())");
+      return false;
+    }
+    return turret->gunner == person;
+  }
+  return false;
+}
 
 // The position an update names; unknown (-3.4028235e38) for a message
 // without an object part.
@@ -358,7 +406,33 @@ int32_t NetworkServer::QueuedMessageSize(const NetworkQueuedMessage &item) {
   return item.message ? CalculateMessageSize(*item.message, item.type) : 0;
 }
 
+DelayedMessageInfo::DelayedMessageInfo(NetworkMessage *effect, int32_t effectType)
+    : message(effect), type(effectType), time(Glob().time) {
+  if (type == NMTExplosionDamageEffects) {
+    coef = 0.05f;
+    if (const auto *explosion = dynamic_cast<const NetworkMessageExplosionDamageEffects *>(effect)) {
+      position = explosion->pos;
+      const Ref<EntityType> found = VehicleTypes().New(explosion->type.Data());
+      if (const auto *ammo = dynamic_cast<const AmmoType *>(found.GetRef()))
+        error = ammo->explosive < 0.5f ? 0.5f : ammo->indirectHitRange * 10.0f * ammo->explosive;
+    }
+  } else if (type == NMTFireWeapon) {
+    coef = 0.2f;
+    if (const auto *fire = dynamic_cast<const NetworkMessageFireWeapon *>(effect)) {
+      position = fire->pos;
+      error = fire->visible * 2.0f;
+    }
+  }
+  // The values come from a peer or a configuration: an importance that is
+  // not a number would never fade below the threshold and would break the
+  // candidates' order, an infinite one would never fade.
+  if (!std::isfinite(error)) error = 1.0f;
+}
+
 float NetworkServer::GetUpdateRelevance(const NetworkPlayerInfo &player, const ObjectInfo &object) const {
+  const NetworkCurrentUpdate &generic = object.current[NMCUpdateGeneric];
+  if (generic.message && player.person != NetworkId{} && SendLoopCarries(generic, player.person))
+    return SendLoopOwnVehicle;
   int newest = -1;
   for (int cls = 0; cls < NMCUpdateN; ++cls) {
     if (!object.current[cls].message) continue;
@@ -369,7 +443,7 @@ float NetworkServer::GetUpdateRelevance(const NetworkPlayerInfo &player, const O
   return UpdateDistanceCoef(update.type, player.cameraPosition, SendLoopPositionOf(update.message.GetRef()));
 }
 
-void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkPlayerInfo &player) {
+void NetworkServer::RankUpdates(UpdateCandidates &candidates, NetworkPlayerInfo &player) {
   const int32_t now = GetAppTimeMs();
   for (int o = 0; o < _objects.Size(); ++o) {
     ObjectInfo &object = *_objects[o];
@@ -403,6 +477,34 @@ void NetworkServer::RankUpdates(AutoArray<UpdateCandidate> &candidates, NetworkP
       candidates.Add(candidate);
     }
   }
+  // The delayed effects fade with age and with the distance from the
+  // camera; one faded to the threshold (or sent, its importance 0) goes.
+  const int32_t gameTime = Glob().time;
+  const bool cameraKnown = player.cameraPosition.X() != -FLT_MAX;
+  AutoArray<Ref<DelayedMessageInfo>> &delayed = player.delayedMessages;
+  for (int i = 0; i < delayed.Size();) {
+    DelayedMessageInfo &record = *delayed[i];
+    const float age = 1.0f - float(int64_t(gameTime) - int64_t(record.time)) * 0.001f * record.coef;
+    float distance = 1.0f;
+    if (cameraKnown && record.position.X() != -FLT_MAX) {
+      const float q = (player.cameraPosition - record.position).SquareSize();
+      if (q > 400.0f) distance = 400.0f / q;
+    }
+    const float base = age * record.error;
+    const float weighted = distance * base;
+    // A NaN (an infinite base at an infinite distance) fades too.
+    if (!(weighted > SendLoopThreshold)) {
+      delayed.Delete(i);
+      continue;
+    }
+    UpdateCandidate candidate;
+    candidate.message = delayed[i];
+    candidate.cls = NMCUpdateN;
+    candidate.error = weighted;
+    candidate.rawError = base;
+    candidates.Add(candidate);
+    ++i;
+  }
   // NaN errors are never appended, so the order is a strict weak one; the
   // sort works in place.
   std::sort(candidates.Data(), candidates.Data() + candidates.Size(),
@@ -423,8 +525,8 @@ void NetworkServer::FlushQueuedRun(AutoArray<NetworkQueuedMessage> &queue, int r
 
 void NetworkServer::SendMessages() {
   const int32_t others = std::max(int32_t(_identities.Size()) - 1, int32_t(0));
-  AutoArray<UpdateCandidate> candidates;
-  candidates.Realloc(256);
+  // Reused by every player: a longer list keeps its larger storage.
+  UpdateCandidates candidates;
   for (int p = 0; p < _players.Size(); ++p) {
     NetworkPlayerInfo &player = _players[p];
     const int32_t to = player.dpid;

@@ -164,8 +164,6 @@ TEST_F(ServerMessagesTest, RelayRulesByReceiverState) {
       {NMTAddWeaponCargo, NCSBriefingRead, NCSGameLoaded, {2}, NMFGuaranteed},
       {NMTRemoveMagazineCargo, NCSBriefingRead, NCSBriefingRead, {2, 6}, NMFGuaranteed},
       {NMTMarkerDelete, NCSGameLoaded, NCSMissionReceived, {2}, NMFGuaranteed},
-      {NMTFireWeapon, NCSBriefingRead, NCSGameLoaded, {2}, 0},
-      {NMTExplosionDamageEffects, NCSGameLoaded, NCSBriefingRead, {6}, 0},
       {NMTVoiceOn, NCSConnected, NCSCreated, {2}, NMFGuaranteed},
       {NMTMissionParams, NCSConnected, NCSConnected, {2, 6}, NMFGuaranteed},
   };
@@ -181,6 +179,25 @@ TEST_F(ServerMessagesTest, RelayRulesByReceiverState) {
       EXPECT_EQ(s.message, message.GetRef()); // the received object itself
       EXPECT_EQ(s.flags, c.flags);
     }
+  }
+}
+
+TEST_F(ServerMessagesTest, EffectsWaitInTheDelayedListsOfThePlayersInTheGame) {
+  for (const int32_t type : {NMTFireWeapon, NMTExplosionDamageEffects}) {
+    SCOPED_TRACE(type);
+    for (NetworkPlayerInfo &player : server->GetPlayers()) player.delayedMessages.Clear();
+    server->sent.clear();
+    States(NCSBriefingRead, NCSBriefingRead, NCSGameLoaded);
+    Ref<NetworkMessage> message = Make(type);
+    server->HandleMessage(5, message.GetRef(), type);
+    // Nothing goes at once; the send loop relays the effect when it ranks.
+    EXPECT_TRUE(server->sent.empty());
+    const AutoArray<Ref<DelayedMessageInfo>> &bot = server->GetPlayerInfo(2)->delayedMessages;
+    ASSERT_EQ(bot.Size(), 1);
+    EXPECT_EQ(bot[0]->message.GetRef(), message.GetRef());
+    EXPECT_EQ(bot[0]->type, type);
+    EXPECT_EQ(server->GetPlayerInfo(5)->delayedMessages.Size(), 0); // the sender
+    EXPECT_EQ(server->GetPlayerInfo(6)->delayedMessages.Size(), 0); // still loading
   }
 }
 

@@ -13,7 +13,12 @@
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
+#include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Soldiers/manMessages.hpp"
+#include "lib/Vehicles/transportMessages.hpp"
+#include "lib/Vehicles/weaponCargoMessages.hpp"
+#include "lib/World/glob.hpp"
+#include "tests/lib/Entities/typeConfigFixture.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 
 namespace {
@@ -536,12 +541,12 @@ TEST_F(ServerUpdatesTest, TheManagerAsksItsServer) {
 TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
   NetworkObjectInfo *object = Object(1);
   server->CreateObjectInfo(NetworkId{5, 2}, 5, nullptr, -1); // no update yet
-  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidates candidates;
   NetworkServer::UpdateCandidate done, empty, update, own;
   done.object = object, done.cls = PositionClass, done.done = true;
   empty.object = server->FindObjectInfo(NetworkId{5, 2}), empty.cls = PositionClass;
   update.object = object, update.cls = PositionClass;
-  own.message = Update(7), own.type = NMTUpdatePositionMan, own.error = 3.0f;
+  own.message = new DelayedMessageInfo(Update(7), NMTFireWeapon), own.cls = NMCUpdateN, own.error = 3.0f;
   for (const auto &c : {done, empty, update, own}) candidates.Add(c);
   int next = 0;
   EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
@@ -550,7 +555,9 @@ TEST_F(ServerUpdatesTest, SendNextUpdateTakesTheNextUsableCandidate) {
   EXPECT_TRUE(server->SendNextUpdate(Player(6), candidates, next));
   EXPECT_EQ(next, 4);
   EXPECT_EQ(candidates[3].error, 0.0f);
+  EXPECT_EQ(candidates[3].message->error, 0.0f);
   EXPECT_EQ(Player(6)._messageQueueNonGuaranteed.Size(), 2);
+  EXPECT_EQ(Player(6)._messageQueueNonGuaranteed[1].type, NMTFireWeapon);
   EXPECT_FALSE(server->SendNextUpdate(Player(6), candidates, next));
 }
 
@@ -681,7 +688,7 @@ TEST_F(ServerSendLoopTest, RankingByErrorDistanceAndWhatWasDelivered) {
   Probe(far, PositionClass, 2.0f, 40.0f);
   Probe(near, PositionClass, 1.0f, 10.0f);
   Info(busy, 6).lastCreatedMsg = Update(1);
-  AutoArray<NetworkServer::UpdateCandidate> candidates;
+  NetworkServer::UpdateCandidates candidates;
   server->RankUpdates(candidates, Player(6));
   ASSERT_EQ(candidates.Size(), 3);
   EXPECT_EQ(candidates[0].object.GetRef(), fresh);
@@ -694,7 +701,7 @@ TEST_F(ServerSendLoopTest, RankingByErrorDistanceAndWhatWasDelivered) {
   EXPECT_FLOAT_EQ(candidates[2].rawError, 2.0f);
 
   // The owner gets nothing of his own objects.
-  AutoArray<NetworkServer::UpdateCandidate> own;
+  NetworkServer::UpdateCandidates own;
   server->RankUpdates(own, Player(5));
   EXPECT_EQ(own.Size(), 0);
 
@@ -718,7 +725,7 @@ TEST_F(ServerSendLoopTest, SmallErrorsAndNaNAreNoCandidates) {
   for (const float error : {0.01f, std::nanf("")}) {
     Probe(object, PositionClass, error, 0.0f);
     Info(object, 6).errorValid = false;
-    AutoArray<NetworkServer::UpdateCandidate> candidates;
+    NetworkServer::UpdateCandidates candidates;
     server->RankUpdates(candidates, Player(6));
     EXPECT_EQ(candidates.Size(), 0) << error;
   }
@@ -824,6 +831,212 @@ TEST_F(ServerSendLoopTest, DesyncSampleIsTheFirstUnsentError) {
   EXPECT_EQ(Player(6).desyncStats.last, 0.0f);
 }
 
+TEST_F(ServerSendLoopTest, AVehicleCarryingThePlayerIsTwiceAsRelevant) {
+  const NetworkId person{5, 50}, stranger{5, 51};
+  Player(6).person = person;
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  const auto vehicle = [&](int32_t type, const NetworkId &driver, const NetworkId &cargo) {
+    Ref<NetworkMessage> update(server->CreateMessage(type).release());
+    auto *transport = dynamic_cast<NetworkMessageUpdateTransport *>(update.GetRef());
+    EXPECT_NE(transport, nullptr);
+    if (!transport) return update;
+    transport->driver = driver;
+    if (cargo != NetworkId{}) transport->manCargo.Add(cargo);
+    transport->objectPosition = Vector3P(40, 0, 0);
+    return update;
+  };
+  const auto turret = [&](const NetworkId &gunner) {
+    Ref<NetworkMessage> update(server->CreateMessage(NMTUpdateTurret).release());
+    auto &data = dynamic_cast<NetworkMessageUpdateTurret &>(*update);
+    data.gunner = gunner;
+    data.objectPosition = Vector3P(40, 0, 0);
+    return update;
+  };
+  Ref<NetworkMessage> odd = Update(1);
+  dynamic_cast<NetworkMessageNetworkObject &>(*odd).objectPosition = Vector3P(40, 0, 0);
+  struct Case {
+    const char *name;
+    int32_t type;
+    Ref<NetworkMessage> update;
+    float relevance;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"he drives it", NMTUpdateTransport, vehicle(NMTUpdateTransport, person, {}), 2.0f, false},
+      {"he rides in its cargo", NMTUpdateTransport, vehicle(NMTUpdateTransport, stranger, person), 2.0f, false},
+      {"a door's update names him", NMTUpdateDoor, vehicle(NMTUpdateDoor, person, {}), 2.0f, false},
+      {"he mans the turret", NMTUpdateTurret, turret(person), 2.0f, false},
+      {"another driver, 40 m away", NMTUpdateTransport, vehicle(NMTUpdateTransport, stranger, {}), 0.25f, false},
+      {"another gunner", NMTUpdateTurret, turret(stranger), 0.25f, false},
+      {"an update of another class", NMTUpdateTransport, odd, 0.25f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.errors.clear();
+    server->DeleteObjectInfo(NetworkId{5, 1});
+    NetworkObjectInfo *object = server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+    object->current[NMCUpdateGeneric] = {c.type, 5, c.update};
+    EXPECT_FLOAT_EQ(server->GetUpdateRelevance(Player(6), *object), c.relevance);
+    EXPECT_EQ(clock.Reported("dynamic_cast<NetworkMessageUpdateTransport *>"), c.reported);
+  }
+  // A player without a person rides in no driverless vehicle.
+  Player(6).person = NetworkId{};
+  NetworkObjectInfo *empty = server->FindObjectInfo(NetworkId{5, 1});
+  empty->current[NMCUpdateGeneric] = {NMTUpdateTransport, 5, vehicle(NMTUpdateTransport, {}, {})};
+  EXPECT_FLOAT_EQ(server->GetUpdateRelevance(Player(6), *empty), 0.25f);
+}
+
+// The delayed effects of the send loop; the ammunition types come from a
+// configuration the tests parse.
+class ServerDelayedEffectsTest : public ServerSendLoopTest {
+protected:
+  void TearDown() override {
+    VehicleTypes().Clear();
+    Pars().Clear();
+    Glob().time = 0;
+    ServerSendLoopTest::TearDown();
+  }
+  void UseAmmo(const std::string &classes) {
+    VehicleTypes().Clear();
+    Pars().Clear();
+    const std::string text = "class CfgAmmo {\n" + classes + "};\n";
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+    VehicleTypes().Init();
+  }
+  Ref<NetworkMessage> Explosion(const char *ammo, const Vector3P &at = Vector3P(0, 0, 0)) {
+    Ref<NetworkMessage> message(server->CreateMessage(NMTExplosionDamageEffects).release());
+    auto &data = dynamic_cast<NetworkMessageExplosionDamageEffects &>(*message);
+    data.type = ammo;
+    data.pos = at;
+    return message;
+  }
+  Ref<NetworkMessage> Fire(float visible, const Vector3P &at = Vector3P(0, 0, 0)) {
+    Ref<NetworkMessage> message(server->CreateMessage(NMTFireWeapon).release());
+    auto &data = dynamic_cast<NetworkMessageFireWeapon &>(*message);
+    data.visible = visible;
+    data.pos = at;
+    return message;
+  }
+  // Player 6's candidates of the delayed list.
+  NetworkServer::UpdateCandidates Rank() {
+    NetworkServer::UpdateCandidates candidates;
+    server->RankUpdates(candidates, Player(6));
+    return candidates;
+  }
+};
+
+TEST_F(ServerDelayedEffectsTest, ImportanceOfExplosionsAndShots) {
+  UseAmmo("class Small { simulation = \"shotBullet\"; explosive = 0.3; indirectHitRange = 8; };\n"
+          "class Shell { simulation = \"shotShell\"; explosive = 1.0; indirectHitRange = 8; };\n"
+          "class Huge { simulation = \"shotShell\"; explosive = 1e30; indirectHitRange = 1e30; };\n");
+  Glob().time = 4000;
+  struct Case {
+    const char *name;
+    Ref<NetworkMessage> message;
+    int32_t type;
+    float error, coef;
+  };
+  const Case cases[] = {
+      {"a little explosive", Explosion("Small", Vector3P(1, 2, 3)), NMTExplosionDamageEffects, 0.5f, 0.05f},
+      {"a shell", Explosion("shell"), NMTExplosionDamageEffects, 80.0f, 0.05f},
+      {"an unknown ammunition", Explosion("Nothing"), NMTExplosionDamageEffects, 1.0f, 0.05f},
+      {"a shot", Fire(3.0f), NMTFireWeapon, 6.0f, 0.2f},
+      {"another data class", Update(1), NMTFireWeapon, 1.0f, 0.2f},
+      // Not finite: the default importance.
+      {"a shot of NaN", Fire(std::nanf("")), NMTFireWeapon, 1.0f, 0.2f},
+      {"an infinite shot", Fire(INFINITY), NMTFireWeapon, 1.0f, 0.2f},
+      {"a shot overflowing", Fire(3e38f), NMTFireWeapon, 1.0f, 0.2f},
+      {"an ammunition overflowing", Explosion("Huge"), NMTExplosionDamageEffects, 1.0f, 0.05f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const DelayedMessageInfo record(c.message.GetRef(), c.type);
+    EXPECT_EQ(record.error, c.error);
+    EXPECT_EQ(record.coef, c.coef);
+    EXPECT_EQ(record.time, 4000);
+    EXPECT_EQ(record.message.GetRef(), c.message.GetRef());
+  }
+  EXPECT_EQ(DelayedMessageInfo(Explosion("Small", Vector3P(1, 2, 3)).GetRef(), NMTExplosionDamageEffects).position,
+            Vector3P(1, 2, 3));
+  EXPECT_EQ(DelayedMessageInfo(Fire(1, Vector3P(4, 5, 6)).GetRef(), NMTFireWeapon).position, Vector3P(4, 5, 6));
+}
+
+TEST_F(ServerDelayedEffectsTest, EffectsFadeWithAgeAndDistance) {
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  struct Case {
+    float coef;
+    int32_t expiresMs;
+  };
+  // An importance of 1.0 at the player's position.
+  for (const Case c : {Case{0.05f, 19800}, Case{0.1f, 9900}, Case{0.2f, 4950}}) {
+    SCOPED_TRACE(c.coef);
+    Player(6).delayedMessages.Clear();
+    Glob().time = 1000;
+    Ref<DelayedMessageInfo> record(new DelayedMessageInfo(Fire(0.5f), NMTFireWeapon));
+    record->coef = c.coef;
+    Player(6).delayedMessages.Add(record);
+    Glob().time = 1000 + c.expiresMs - 10;
+    NetworkServer::UpdateCandidates candidates = Rank();
+    ASSERT_EQ(candidates.Size(), 1);
+    EXPECT_EQ(candidates[0].message.GetRef(), record.GetRef());
+    EXPECT_EQ(candidates[0].cls, NMCUpdateN);
+    EXPECT_EQ(candidates[0].object.GetRef(), nullptr);
+    EXPECT_GT(candidates[0].error, 0.01f);
+    Glob().time = 1000 + c.expiresMs + 10;
+    EXPECT_EQ(Rank().Size(), 0);
+    EXPECT_EQ(Player(6).delayedMessages.Size(), 0);
+  }
+  // 40 m away a quarter counts; the raw value is the faded importance.
+  Glob().time = 0;
+  Player(6).delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(Fire(2.0f, Vector3P(40, 0, 0)), NMTFireWeapon)));
+  Glob().time = 1000;
+  NetworkServer::UpdateCandidates far = Rank();
+  ASSERT_EQ(far.Size(), 1);
+  EXPECT_FLOAT_EQ(far[0].rawError, 4.0f * 0.8f);
+  EXPECT_FLOAT_EQ(far[0].error, 0.25f * far[0].rawError);
+  // Without a camera position the distance does not count.
+  Player(6).cameraPosition = Vector3P(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+  far = Rank();
+  ASSERT_EQ(far.Size(), 1);
+  EXPECT_FLOAT_EQ(far[0].error, far[0].rawError);
+}
+
+TEST_F(ServerDelayedEffectsTest, TheSendLoopRelaysEffectsByRankAndDropsThemOnceSent) {
+  Player(6).cameraPosition = Vector3P(0, 0, 0);
+  NetworkObjectInfo *object = Object(1);
+  Probe(object, PositionClass, 5.0f, 0.0f);
+  Ref<NetworkMessage> shot = Fire(3.0f), faint = Fire(1.0f);
+  Glob().time = 0;
+  for (const Ref<NetworkMessage> &message : {faint, shot})
+    Player(6).delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(message.GetRef(), NMTFireWeapon)));
+  for (const Ref<NetworkMessage> &message : {faint, shot, object->current[PositionClass].message})
+    server->sizes[message.GetRef()] = 200;
+  // The shot (6.0), the object's update (5.0), then the faint shot (2.0).
+  const NetworkServer::UpdateCandidates ranked = Rank();
+  ASSERT_EQ(ranked.Size(), 3);
+  EXPECT_EQ(ranked[0].message->message.GetRef(), shot.GetRef());
+  EXPECT_EQ(ranked[1].object.GetRef(), object);
+  EXPECT_EQ(ranked[2].message->message.GetRef(), faint.GetRef());
+  server->SendMessages();
+  // Each goes alone: two would pass 256 bytes.
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"4", "4", "4"}));
+  ASSERT_EQ(Player(6).delayedMessages.Size(), 2);
+  EXPECT_EQ(Player(6).delayedMessages[0]->error, 0.0f);
+  EXPECT_EQ(Player(6).delayedMessages[1]->error, 0.0f);
+  EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+  // Sent, they leave at the next ranking and nothing is relayed again.
+  clock.transport->calls.clear();
+  server->SendMessages();
+  EXPECT_EQ(Player(6).delayedMessages.Size(), 0);
+  EXPECT_TRUE(Sends().empty());
+}
+
+TEST_F(ServerDelayedEffectsTest, TheEndOfTheGameDropsTheDelayedEffects) {
+  Player(6).delayedMessages.Add(Ref<DelayedMessageInfo>(new DelayedMessageInfo(Fire(1.0f), NMTFireWeapon)));
+  server->DestroyObjects();
+  EXPECT_EQ(Player(6).delayedMessages.Size(), 0);
+}
+
 } // namespace
 
 namespace {
@@ -879,6 +1092,36 @@ TEST_F(ServerOwnershipTest, ChangeOwnerResendsTheStateAndTellsBothOwners) {
     EXPECT_EQ(object->current[PositionClass].message->time, 0);
     EXPECT_EQ(Item(Player(5)._messageQueue[0], "owner"), c.to);
     EXPECT_FALSE(Disconnected(Player(5)._messageQueue[0]));
+  }
+}
+
+TEST_F(ServerOwnershipTest, TheStateSentToANewOwnerGoesWhenHePassesTheObjectOn) {
+  struct Case {
+    const char *name;
+    bool flushedBefore;
+  };
+  for (const Case c : {Case{"pending when he passes it on", true}, Case{"still queued", false}}) {
+    SCOPED_TRACE(c.name);
+    server->DestroyObjects();
+    for (NetworkPlayerInfo &info : server->GetPlayers()) info._messageQueue.Clear();
+    NetworkObjectInfo *object = server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1);
+    EXPECT_EQ(server->CreateObjectInfo(NetworkId{5, 1}, 5, nullptr, -1), object); // the same record
+    ASSERT_NE(server->UpdateObject(NetworkId{5, 1}, 5, Update(100), NMTUpdatePositionMan, PositionClass), nullptr);
+    // Player 6 takes the object over and is sent its state, guaranteed.
+    server->ChangeOwner(NetworkId{5, 1}, 5, 6);
+    NetworkQueuedMessage state = Take(6, true);
+    ASSERT_NE(state.updateInfo, nullptr);
+    if (c.flushedBefore) server->OnQueuedMessageSent(0x21, state);
+    // He passes it on before the transport's report: his record goes, and
+    // nothing is left pending for it, now or when the queue is flushed.
+    server->ChangeOwner(NetworkId{5, 1}, 6, 5);
+    EXPECT_EQ(object->FindPlayerObjectInfo(6), nullptr);
+    if (!c.flushedBefore) server->OnQueuedMessageSent(0x21, state);
+    EXPECT_EQ(server->FindPendingMessageById(0x21), -1);
+    EXPECT_TRUE(server->CheckIntegrityOfPendingMessages());
+    clock.errors.clear();
+    server->OnSendComplete(0x21, true);
+    for (const std::string &line : clock.errors) ADD_FAILURE() << line;
   }
 }
 
