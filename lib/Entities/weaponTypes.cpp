@@ -35,9 +35,13 @@ template <class Type> Ref<Type> ConfigTypeBank<Type>::New(const char *name) {
 }
 
 template <class Type> Ref<Type> ConfigTypeBank<Type>::NewConfigured(const char *name) {
+  const std::string key = AsciiLowerCopy(name ? name : "");
+  const bool known = _records->byName.count(key) != 0;
   Ref<Type> type = New(name);
-  if (!type || !HasConfigClass(type->GetParClass())) return Ref<Type>();
-  return type;
+  if (type && HasConfigClass(type->GetParClass())) return type;
+  // A name no class carries (a peer may send any) leaves no record behind.
+  if (!known) _records->byName.erase(key);
+  return Ref<Type>();
 }
 
 template <class Type> void ConfigTypeBank<Type>::Clear() {

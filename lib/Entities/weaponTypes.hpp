@@ -21,7 +21,8 @@ public:
   ConfigTypeBank &operator=(const ConfigTypeBank &) = delete;
 
   Ref<Type> New(const char *name);
-  // New for a name whose class the root has; null for any other name.
+  // New for a name whose class the root has; null for any other name,
+  // which leaves no record in the bank.
   Ref<Type> NewConfigured(const char *name);
   void Clear();
   // Records the bank holds, and the requests New has answered.

@@ -22,6 +22,7 @@
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/World/soundSystem.hpp"
 
+class AIBrain;
 class AIGroup;
 class ClientInfoObject;
 struct WaypointInfo;
@@ -336,6 +337,9 @@ public:
   // The object a received id names: the one the network manager knows by
   // that id.
   NetworkObject *GetObject(const NetworkId &id) const override;
+  // The unit's brain a received id names: the one the network manager
+  // knows by that id.
+  AIBrain *GetBrain(const NetworkId &id) const override;
   // The types of the messages that call one operation of the game, in code
   // order: the rows of the one table that dispatches them
   // (networkClientGameMessages.cpp).

@@ -67,11 +67,14 @@ bool ClientGameFinite(std::initializer_list<float> values) {
 constexpr const char *ClientGameFile = "Lib/Network/networkClient";
 constexpr int ClientGameSoundStateLine = 23;
 
+// The creator of the ids of static map objects.
+constexpr int32_t ClientGameStaticCreator = 1;
+
 // The states of a remembered sound (60).
 enum ClientSoundState : int32_t { ClientSoundStop = 0, ClientSoundPause = 1, ClientSoundResume = 2 };
 
-// The type of a name that a configuration class of the root carries; null
-// for any other name, so that no bank entry is made for it.
+// Whether the configuration root has a class of the name: only such names
+// are looked up in the banks, so that no entry is made for another.
 bool ClientGameHasClass(const char *root, const RString &name) {
   if (name.IsEmpty()) return false;
   ParamEntryPtr classes = Pars().FindEntry(root);
@@ -79,11 +82,12 @@ bool ClientGameHasClass(const char *root, const RString &name) {
   ParamEntryPtr cls = classes->FindEntry(name.Data());
   return cls && cls->IsClass();
 }
+// The bank's record of a name its root has a class of (the bank keeps it).
 WeaponType *ClientGameWeaponType(const RString &name) {
-  return name.IsEmpty() ? nullptr : WeaponTypes().NewConfigured(name.Data()).GetRef();
+  return ClientGameHasClass("CfgWeapons", name) ? WeaponTypes().New(name.Data()).GetRef() : nullptr;
 }
 MagazineType *ClientGameMagazineType(const RString &name) {
-  return name.IsEmpty() ? nullptr : MagazineTypes().NewConfigured(name.Data()).GetRef();
+  return ClientGameHasClass("CfgMagazines", name) ? MagazineTypes().New(name.Data()).GetRef() : nullptr;
 }
 Ref<AmmoType> ClientGameAmmoType(const RString &name) {
   if (!ClientGameHasClass("CfgAmmo", name)) return Ref<AmmoType>();
@@ -215,7 +219,9 @@ void OnAskForDeleteVehicle(NetworkClientEndpoint &, int32_t, NetworkMessageConte
 void OnStaticObjectDestructed(NetworkClientEndpoint &, int32_t, NetworkMessageContext &ctx) {
   StaticObjectDestructedMessage ask;
   if (TransferFailed(ask.TransferMsg(ctx))) return;
-  if (Object *object = ask.object.GetLink()) object->SetDestructionState();
+  // Only a static map object (creator 1) is destroyed as told.
+  Object *object = ask.object.GetLink();
+  if (object && object->GetNetworkId().creator == ClientGameStaticCreator) object->SetDestructionState();
 }
 
 // ---- crew ----
@@ -663,6 +669,10 @@ const ClientGameRow *FindClientGameRow(int32_t type) {
 
 NetworkObject *NetworkClientEndpoint::GetObject(const NetworkId &id) const {
   return NetworkManager::GetInstance().GetNetworkObject(id);
+}
+
+AIBrain *NetworkClientEndpoint::GetBrain(const NetworkId &id) const {
+  return NetworkManager::GetInstance().GetNetworkBrain(id);
 }
 
 bool NetworkClientEndpoint::IsGameMessageType(int32_t type) { return FindClientGameRow(type) != nullptr; }
