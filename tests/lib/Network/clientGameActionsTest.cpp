@@ -28,6 +28,8 @@
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Mission/markerMessages.hpp"
 #include "lib/Network/gearPoolMessages.hpp"
+#include "lib/Network/networkServer.hpp"
+#include "lib/Objects/damageResult.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -669,3 +671,54 @@ TEST_F(ClientGameActionsTest, EveryRowTakesAnEmptyMessageWithoutALine) {
 }
 
 } // namespace
+
+// ---- acceptance 8: a request through the server to the owner ----
+
+// A server that keeps what it passes on instead of sending it.
+class RoutingServer : public NetworkServer {
+public:
+  using NetworkServer::NetworkServer;
+  int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) override {
+    routed.push_back({to, Ref<NetworkMessage>(message)});
+    return 0;
+  }
+  std::vector<std::pair<int32_t, Ref<NetworkMessage>>> routed;
+};
+
+// A vehicle that counts the damage it applies.
+class DamagedVehicle : public GearRecorder {
+public:
+  using GearRecorder::GearRecorder;
+  void DoDamage(DamageResult &result, EntityAI *killer, const RString &ammo) override { ++damaged; }
+  int damaged = 0;
+};
+
+TEST_F(ClientGameActionsTest, ADamageRequestForAnotherClientsVehicleReachesItsOwnerOnce) {
+  // Player 6 owns the vehicle {6, 1}; player 5 asks for the damage.
+  RoutingServer server(nullptr, RString("t"), RString(), 32, 0);
+  for (int32_t player : {2, 5, 6}) server.AddPlayerInfo(player, false, RString(("P" + std::to_string(player)).c_str()));
+  server.SetServerState(NSSPlaying);
+  server.CreateObjectInfo(NetworkId{6, 1}, 6, nullptr, -1);
+  server.routed.clear();
+  Ref<DamagedVehicle> vehicle = new DamagedVehicle(type);
+  vehicle->SetNetworkId(NetworkId{6, 1});
+  network.known.push_back(vehicle.GetRef());
+
+  AskForDamageMessage ask;
+  ask.who = vehicle.GetRef();
+  ask.modelPos = Vector3P(0, 1, 0);
+  ask.val = 0.3f;
+  ask.valRange = 1;
+  ask.ammo = "Round";
+  Ref<NetworkMessage> sent(server.CreateMessage(NMTAskForDamage).release());
+  NetworkMessageContext ctx(sent.GetRef(), server.GetFormat(NMTAskForDamage), NMCCreate, true);
+  ctx.SetComponent(&server);
+  ASSERT_EQ(ask.TransferMsg(ctx), TMOK);
+  server.HandleMessage(5, sent.GetRef(), NMTAskForDamage);
+
+  ASSERT_EQ(server.routed.size(), 1u);
+  EXPECT_EQ(server.routed[0].first, 6);
+  // The owner's client handles what the server passed on.
+  client->HandleMessage(1, server.routed[0].second.GetRef(), NMTAskForDamage);
+  EXPECT_EQ(vehicle->damaged, 1);
+}
