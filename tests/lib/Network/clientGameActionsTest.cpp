@@ -722,3 +722,35 @@ TEST_F(ClientGameActionsTest, ADamageRequestForAnotherClientsVehicleReachesItsOw
   client->HandleMessage(1, server.routed[0].second.GetRef(), NMTAskForDamage);
   EXPECT_EQ(vehicle->damaged, 1);
 }
+
+TEST_F(ClientGameActionsTest, AUnitsAnswerReachesItsSubgroupAndGetInOrdersOnlyALocalUnit) {
+  Ref<AIGroup> group = Known(Ref<AIGroup>(new AIGroup(true)), NetworkId{3, 70});
+  Ref<AIUnit> unit = Brain(NetworkId{3, 71});
+  group->AddUnit(unit);
+  AISubgroup *subgroup = unit->GetSubgroup();
+  ASSERT_NE(subgroup, nullptr);
+  subgroup->SetNetworkId(NetworkId{3, 72});
+  network.known.push_back(subgroup);
+  AskForReceiveUnitAnswerMessage answer;
+  answer.from = unit.GetRef();
+  answer.to = subgroup;
+  // Another answer only sets the slot's report state; "destroyed" takes
+  // the unit out of its group.
+  answer.answer = AI::AnswerFuelLow;
+  Feed(NMTAskForReceiveUnitAnswer, answer);
+  EXPECT_EQ(group->CountUnits(), 1);
+  answer.answer = AI::AnswerDestroyed;
+  Feed(NMTAskForReceiveUnitAnswer, answer);
+  EXPECT_EQ(group->CountUnits(), 0);
+
+  // A unit of another machine would only be asked again.
+  AskForOrderGetInMessage order;
+  order.unit = unit.GetRef();
+  order.flag = true;
+  unit->SetAILocal(false);
+  Feed(NMTAskForOrderGetIn, order);
+  EXPECT_FALSE(unit->IsGetInOrdered());
+  unit->SetAILocal(true);
+  Feed(NMTAskForOrderGetIn, order);
+  EXPECT_TRUE(unit->IsGetInOrdered());
+}
