@@ -13,6 +13,7 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSync.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
@@ -753,4 +754,24 @@ TEST_F(ClientGameActionsTest, AUnitsAnswerReachesItsSubgroupAndGetInOrdersOnlyAL
   unit->SetAILocal(true);
   Feed(NMTAskForOrderGetIn, order);
   EXPECT_TRUE(unit->IsGetInOrdered());
+}
+
+TEST_F(ClientGameActionsTest, AGroupsSynchronizationFlagIsSetInTheWorldsRecordOfItsId) {
+  Ref<AIGroup> group = Known(Ref<AIGroup>(new AIGroup(true)), NetworkId{3, 80});
+  SyncRecord *record = world.GrowSynchronization(4);
+  ASSERT_NE(record, nullptr);
+  record->AddGroup(group);
+  GroupSynchronizationMessage sync;
+  sync.group = group.GetRef();
+  sync.synchronization = 4;
+  sync.active = false;
+  Feed(NMTGroupSynchronization, sync);
+  EXPECT_FALSE(world.GetSynchronization(4)->IsGroupBlocking(0));
+  sync.active = true;
+  Feed(NMTGroupSynchronization, sync);
+  EXPECT_TRUE(world.GetSynchronization(4)->IsGroupBlocking(0));
+  // An id the world does not hold grows nothing.
+  sync.synchronization = 70000;
+  Feed(NMTGroupSynchronization, sync);
+  EXPECT_EQ(world.NSynchronizations(), 5);
 }
