@@ -24,6 +24,7 @@
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Entities/weaponTypes.hpp"
+#include "lib/Entities/weaponsState.hpp"
 #include "lib/Engine/engine.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
@@ -774,4 +775,27 @@ TEST_F(ClientGameActionsTest, AGroupsSynchronizationFlagIsSetInTheWorldsRecordOf
   sync.synchronization = 70000;
   Feed(NMTGroupSynchronization, sync);
   EXPECT_EQ(world.NSynchronizations(), 5);
+}
+
+TEST_F(ClientGameActionsTest, AWeaponIsSelectedOnlyOnALocalVehicleOrOneOfItsOwnTurrets) {
+  Ref<Turret> foreign = Known(Ref<Turret>(new Turret()), NetworkId{2, 90});
+  for (GearRecorder *vehicle : {holder.GetRef(), remoteHolder.GetRef()}) {
+    WeaponsState &state = vehicle->GetWeaponsState();
+    state.AddWeapon(vehicle, WeaponTypes().New("Rifle"));
+    state.SelectWeapon(vehicle, 0);
+    ASSERT_EQ(state.GetCurrentWeapon(), 0);
+  }
+  AskForSelectWeaponMessage select;
+  select.weapon = -1;
+  select.vehicle = holder.GetRef();
+  select.turret = foreign.GetRef();
+  Feed(NMTAskForSelectWeapon, select);
+  EXPECT_EQ(holder->GetWeaponsState().GetCurrentWeapon(), 0);
+  select.turret = nullptr;
+  for (GearRecorder *vehicle : {holder.GetRef(), remoteHolder.GetRef()}) {
+    select.vehicle = vehicle;
+    Feed(NMTAskForSelectWeapon, select);
+  }
+  EXPECT_EQ(holder->GetWeaponsState().GetCurrentWeapon(), -1);
+  EXPECT_EQ(remoteHolder->GetWeaponsState().GetCurrentWeapon(), 0);
 }
