@@ -229,7 +229,8 @@ void OnStaticObjectDestructed(NetworkClientEndpoint &, int32_t, NetworkMessageCo
 // The camera follows a person into the vehicle when it is on his unit.
 void ClientGameCameraIn(Person &person, Transport &vehicle) {
   AIBrain *unit = person.GetBrain();
-  if (GWorld && unit && GWorld->GetCameraOnBrain() == unit) GWorld->SwitchCameraTo(&vehicle, GWorld->GetCameraType(), false);
+  if (GWorld && unit && GWorld->GetCameraOnBrain() == unit)
+    GWorld->SwitchCameraTo(&vehicle, GWorld->GetCameraType(), false);
 }
 
 void OnAskForGetIn(NetworkClientEndpoint &, int32_t, NetworkMessageContext &ctx) {
@@ -287,7 +288,8 @@ void OnAskForSelectWeapon(NetworkClientEndpoint &, int32_t, NetworkMessageContex
   EntityAIFull *vehicle = ClientGameLocalObject(ask.vehicle.GetLink());
   if (!vehicle) return;
   if (Turret *own = ask.turret.GetLink()) {
-    if (Turret *turret = ClientGameOwnTurret(*vehicle, own)) turret->GetWeaponsState().SelectWeapon(vehicle, ask.weapon);
+    if (Turret *turret = ClientGameOwnTurret(*vehicle, own))
+      turret->GetWeaponsState().SelectWeapon(vehicle, ask.weapon);
     return;
   }
   vehicle->GetWeaponsState().SelectWeapon(vehicle, ask.weapon);
@@ -352,7 +354,8 @@ void OnAddMagazineCargo(NetworkClientEndpoint &, int32_t, NetworkMessageContext 
   if (TransferFailed(ask.TransferMsg(ctx))) return;
   EntityAI *entity = ClientGameLocalObject(ask.vehicle.GetLink());
   Supply *supply = entity ? entity->GetSupply() : nullptr;
-  if (Magazine *magazine = ClientGameMagazine(ask.magazine); supply && magazine) supply->AddMagazineCargo(magazine, true);
+  if (Magazine *magazine = ClientGameMagazine(ask.magazine); supply && magazine)
+    supply->AddMagazineCargo(magazine, true);
 }
 
 void OnRemoveMagazineCargo(NetworkClientEndpoint &, int32_t, NetworkMessageContext &ctx) {
@@ -504,7 +507,8 @@ void OnGroupSynchronization(NetworkClientEndpoint &, int32_t, NetworkMessageCont
   if (TransferFailed(sync.TransferMsg(ctx))) return;
   AIGroup *group = sync.group.GetLink();
   if (!group || !GWorld) return;
-  if (SyncRecord *record = GWorld->GetSynchronization(sync.synchronization)) record->SetGroupBlocking(group, sync.active);
+  if (SyncRecord *record = GWorld->GetSynchronization(sync.synchronization))
+    record->SetGroupBlocking(group, sync.active);
 }
 
 void OnDetectorActivation(NetworkClientEndpoint &, int32_t, NetworkMessageContext &ctx) {

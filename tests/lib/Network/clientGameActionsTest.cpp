@@ -68,7 +68,8 @@ public:
   }
   void AddBodyWeapon(const WeaponType *weapon) override { calls.push_back("AddBodyWeapon " + Name(weapon->GetName())); }
   void AddBodyMagazine(Magazine *magazine) override {
-    calls.push_back("AddBodyMagazine " + Name(magazine->GetType()->GetName()) + " " + std::to_string(magazine->GetAmmo()));
+    calls.push_back("AddBodyMagazine " + Name(magazine->GetType()->GetName()) + " " +
+                    std::to_string(magazine->GetAmmo()));
   }
   void ReceiveWeapon(EntityAI *giver, const WeaponType *weapon) override {
     calls.push_back("ReceiveWeapon " + Name(weapon->GetName()));
@@ -92,7 +93,9 @@ class SeatRecorder : public Transport {
 public:
   SeatRecorder() : Transport(nullptr, nullptr, CreateObjectId{}) {}
   void GetInDriver(Person *person, bool sendEvent) override { seats.push_back("driver"); }
-  void GetInCargo(Person *person, bool sendEvent, int index) override { seats.push_back("cargo " + std::to_string(index)); }
+  void GetInCargo(Person *person, bool sendEvent, int index) override {
+    seats.push_back("cargo " + std::to_string(index));
+  }
   void GetInGunner(Person *person, bool sendEvent) override { seats.push_back("gunner"); }
   void GetInCommander(Person *person, bool sendEvent) override { seats.push_back("commander"); }
   void GetInTurret(Turret *turret, Person *person, bool sendEvent) override { seats.push_back("turret"); }
