@@ -1,6 +1,6 @@
-// Decoded messages of the session's own types, as a server may send them,
-// handed to a client's message handler in a random client state: the first
-// byte picks the type, the second the client state, the rest is the block
+// Decoded messages of the session's own types and of the game's rows, as a
+// server may send them, handed to a client's message handler in a random
+// client state: the first byte picks the type, the second the client state, the rest is the block
 // after the header, decoded with the type's format. Runs in folders of its
 // own; afterwards nothing outside the session's, the players' and the
 // missions cache folders was written or deleted, and the objects that the
@@ -28,7 +28,7 @@
 
 namespace {
 
-const int32_t ClientDispatchFuzzTypes[] = {
+const int32_t ClientDispatchFuzzSessionTypes[] = {
     NMTMsgFormat,        NMTPlayer,          NMTServerState,      NMTClientState,        NMTPlayerClientState,
     NMTLogin,            NMTLogout,          NMTSquad,            NMTChat,               NMTSetSpeaker,
     NMTMissionHeader,    NMTPlayerRole,      NMTTransferFile,     NMTTransferMissionFile, NMTNetworkCommand,
@@ -36,13 +36,18 @@ const int32_t ClientDispatchFuzzTypes[] = {
     NMTVotingMissionProgress, NMTServerTimeout, NMTAcceptedKey,   NMTAdditionalSignedFiles, NMTDataSignatureAsk,
     NMTConnectVoiceDirect, NMTDisconnect,    NMTDeleteCustomFiles, NMTPlayerRoleUpdate, NMTUpdateClientInfoDpid,
     NMTServerTime,       0,                  3,                   240,
-    // The types that call one operation of the game.
-    NMTAskForDamage,     NMTAskForSetDamage, NMTAskForAddImpulse, NMTAskForMoveVector,  NMTAskForMoveMatrix,
-    NMTAskForAnimationPhase, NMTAskForApplyDoDamage, NMTWaypointCreate, NMTWaypointUpdate, NMTWaypointDelete,
-    NMTAskForAmmo,       NMTUpdateWeapons,   NMTSetFlagOwner,     NMTSetFlagCarrier,    NMTAskForActivateMine,
-    NMTAskForInflameFire, NMTCancelTakeFlag, NMTSetRoleIndex,     NMTAskForFireWeapon,  NMTAttachObject,
-    NMTDetachObject,
 };
+
+// The session's types and every type that calls one operation of the game
+// (the rows of the client's table).
+const std::vector<int32_t> &ClientDispatchFuzzTypes() {
+  static const std::vector<int32_t> types = [] {
+    std::vector<int32_t> all(std::begin(ClientDispatchFuzzSessionTypes), std::end(ClientDispatchFuzzSessionTypes));
+    for (int32_t type : NetworkClientEndpoint::GetGameMessageTypes()) all.push_back(type);
+    return all;
+  }();
+  return types;
+}
 
 // A manager that knows a local and a remote entity and a group with three
 // waypoints by the ids {2, 1}, {2, 2} and {3, 1}: the objects the requests
@@ -111,7 +116,7 @@ void ClientDispatchFuzzRun(const uint8_t *data, size_t size) {
     NetworkClientEndpoint client(nullptr, 0);
     if (!pair.client) std::abort();
     clienttest::ReceiveServerFormats(client);
-    const int32_t type = ClientDispatchFuzzTypes[data[0] % std::size(ClientDispatchFuzzTypes)];
+    const int32_t type = ClientDispatchFuzzTypes()[data[0] % ClientDispatchFuzzTypes().size()];
     client.OnClientStateChanged(data[1] % 13);
     FuzzMessageEndpoint decoder;
     const NetworkMessageFormat *format = decoder.GetFormat(type);

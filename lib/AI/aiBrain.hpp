@@ -319,6 +319,11 @@ public:
   // A centre never holds a side for neutral.
   bool IsNeutral(int side) const override { return false; }
 
+  // A target another machine revealed to one of the centre's groups (the
+  // group's knowledge, as AIGroup::RevealTarget); nothing for a group of
+  // another centre or no target.
+  void RevealTarget(AIGroup *group, Object *target);
+
   // ---- target database ----
   AutoArray<AITargetInfo> &Targets() { return _targets; }
   const AutoArray<AITargetInfo> &Targets() const { return _targets; }
@@ -1725,6 +1730,9 @@ public:
   // world turns sharing off, the network manager tells each remote player
   // of the group of each target.
   virtual void ReportAggregatedTargets(AIBrain *from, const std::vector<Ref<TargetNormal>> &records);
+  // The group learns of the object: its leader knows it at once, exactly
+  // and for good ("reveal"). Nothing without a leader or an object.
+  void RevealTarget(Object *target);
   // The centre merges the target into its database when the group has a
   // leader who is not dead and knows it. The flag (1 for a vanished or
   // destroyed target) does not change the merge.

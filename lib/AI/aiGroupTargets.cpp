@@ -536,6 +536,15 @@ void AIGroup::SendObjectDestroyed(AIBrain *unit, const EntityAIType *type) {
   if (unit) GetOrderChannel()->Transmit(new RadioMessageObjectDestroyed(unit, this, type));
 }
 
+void AIGroup::RevealTarget(Object *target) {
+  AIBrain *leader = Leader();
+  if (leader && target) leader->AddTarget(target, 1.0f, 1.0f, 0.0f, Vector3P(0, 0, 0), false, 0.0f, 1e10f);
+}
+
+void AICenter::RevealTarget(AIGroup *group, Object *target) {
+  if (group && group->GetCenter() == this) group->RevealTarget(target);
+}
+
 void AICenter::MergeTarget(const TargetNormal &record) {
   Object *object = record.GetObject();
   if (!object) return;

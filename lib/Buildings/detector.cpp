@@ -762,6 +762,11 @@ void Detector::ActivateByRadio() {
   OnActivate(FirstListedObject());
 }
 
+void Detector::Activate(bool active) {
+  if (active) ActivateByRadio();
+  else if (IsActive()) OnDeactivate();
+}
+
 void Detector::SetSynchronizationsBlocking(bool blocking) {
   if (!GWorld) return;
   for (int i = 0; i < _synchronizations.Size(); ++i)

@@ -211,6 +211,10 @@ public:
   // The radio channels' activation: the condition with "this" true; then
   // the activation with the first listed object as the speaker.
   void ActivateByRadio();
+  // The activation another machine made (by radio) and passed on: active
+  // runs it here as ActivateByRadio does; a received deactivation ends an
+  // active trigger's activation.
+  void Activate(bool active);
   void OnActivate(Object *speaker);
   void OnDeactivate();
 

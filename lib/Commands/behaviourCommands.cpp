@@ -426,11 +426,7 @@ GameValue ObjNearTargets(GameState *, const GameValue &unit, const GameValue &ra
 }
 
 GameValue GrpReveal(GameState *, const GameValue &group, const GameValue &object) {
-  const AIGroup *g = GetValueGroup(group);
-  AIBrain *leader = g ? g->Leader() : nullptr;
-  Object *o = GetValueObject(object);
-  if (!leader || !o) return BhvNothing();
-  leader->AddTarget(o, 1.0f, 1.0f, 0.0f, Vector3P(0, 0, 0), false, 0.0f, 1e10f);
+  if (AIGroup *g = GetValueGroup(group)) g->RevealTarget(GetValueObject(object));
   return BhvNothing();
 }
 

@@ -1466,6 +1466,9 @@ public:
   // entity's tests decide, with the ammunition's effect object near the
   // camera.
   virtual bool ShowFireEffects(const WeaponsState &state, int slot) const;
+  // Shows the shot of the weapon slot that this entity fired on the machine
+  // that owns it. Least form: nothing is shown yet.
+  virtual void ShowFire(int weapon) {}
   // The entity's own test of a slot's fire effects.
   virtual bool ShowSlotFireEffects(const WeaponsState &state, int slot) const { return true; }
   // The selected slot of the own weapons: its reload (0..1, 0 ready), its

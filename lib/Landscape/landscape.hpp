@@ -1415,7 +1415,8 @@ public:
                             int component, float energy, float coefficient);
   // The explosion, the AI reactions, the hit sound, the crater or hit mark
   // and the debris of a hit; a is the damage factor, b the explosion factor.
-  void ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component, bool enemyHit,
+  // Virtual so that a test can record the effects of a hit made elsewhere.
+  virtual void ImpactEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component, bool enemyHit,
                      float a, float b);
   // The danger report: the AI units of other centres within radius of the
   // position learn of the shooter; those hostile to it react to the danger

@@ -21,7 +21,9 @@
 #include "lib/Network/networkUpdateInfo.hpp"
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/sessionTransports.hpp"
+#include "lib/World/soundSystem.hpp"
 
+class AIBrain;
 class AIGroup;
 class ClientInfoObject;
 class EntitiesDistributed;
@@ -352,9 +354,28 @@ public:
   // The object a received id names: the one the network manager knows by
   // that id.
   NetworkObject *GetObject(const NetworkId &id) const override;
-  // The unit (AI brain) a received id names: the one the network manager
+  // The unit's brain a received id names: the one the network manager
   // knows by that id.
   AIBrain *GetBrain(const NetworkId &id) const override;
+  // The types of the messages that call one operation of the game, in code
+  // order: the rows of the one table that dispatches them
+  // (networkClientGameMessages.cpp).
+  static AutoArray<int32_t> GetGameMessageTypes();
+  // A sound another machine played, remembered under its sender's player
+  // id and sound counter until a later state stops it for good.
+  struct RemoteSound {
+    int32_t creator = 0;
+    int32_t soundId = 0;
+    Ref<AbstractWave> wave;
+  };
+  // The remembered sound of {creator, soundId}; null when none is.
+  AbstractWave *FindRemoteSound(int32_t creator, int32_t soundId) const;
+  // Remembers the wave under the id (replacing a sound of the same id), or
+  // forgets the id's sound (null wave).
+  void RememberRemoteSound(int32_t creator, int32_t soundId, AbstractWave *wave);
+  // A received waypoint change of the type (201 to 203) applied to the
+  // group's plan (not announced again).
+  static void ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint);
 
 private:
   void InitMembers();
@@ -379,7 +400,6 @@ private:
   // open briefing (networkClientPoolMessages.cpp).
   static bool IsPoolMessageType(int32_t type);
   void HandlePoolMessage(int32_t type, NetworkMessageContext &ctx);
-  void ApplyWaypointChange(AIGroup &group, int32_t type, int index, const WaypointInfo &waypoint);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
@@ -446,4 +466,5 @@ private:
   AutoArray<RString> _additionalSignedFiles;
   std::unique_ptr<VotingMissionProgressMessage> _voteProgress;
   AutoArray<RString> _recordedCalls;
+  AutoArray<RemoteSound> _remoteSounds;
 };

@@ -11,10 +11,6 @@
 #include "lib/Ui/briefingDisplays.hpp"
 #include "lib/Ui/poolExchange.hpp"
 
-AIBrain *NetworkClientEndpoint::GetBrain(const NetworkId &id) const {
-  return NetworkManager::GetInstance().GetNetworkBrain(id);
-}
-
 bool NetworkClientEndpoint::IsPoolMessageType(int32_t type) {
   switch (type) {
   case NMTPoolReplaceWeapon:

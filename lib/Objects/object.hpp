@@ -587,6 +587,12 @@ public:
   // The total damage capped at 1.
   virtual float GetDamage() const;
   virtual void SetDamage(float damage) { SetDamageValue(damage); }
+  // A static map object that another machine destroyed: destroyed here as
+  // told, without its effects and without telling the network again. Least
+  // form: the total damage becomes 1.
+  virtual void SetDestructionState() {
+    if (GetTotalDamage() < 1.0f) SetDamageValue(1.0f);
+  }
   // Lowers the damage by the amount (a negative amount damages); a total
   // below 0.9 ends the destruction entity; the pose goes back to intact.
   virtual void Repair(float amount);

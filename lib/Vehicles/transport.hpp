@@ -481,9 +481,11 @@ public:
   // Driver, turret gunner or cargo person of this vehicle.
   bool IsInVehicle(const Person *person) const;
   // The gunner seats; a living gunner already there is asserted and stays.
-  void GetInGunner(Person *person, bool sendEvent);
-  void GetInCommander(Person *person, bool sendEvent);
-  void GetInTurret(Turret *turret, Person *person, bool sendEvent);
+  // Virtual, as the driver's and the cargo's seats, so that a test can
+  // record where a person was put.
+  virtual void GetInGunner(Person *person, bool sendEvent);
+  virtual void GetInCommander(Person *person, bool sendEvent);
+  virtual void GetInTurret(Turret *turret, Person *person, bool sendEvent);
   // Whether a script may put the person straight into the turret: the
   // turret is there, not locked, the vehicle takes the person into it
   // (CanGetInTurret with the turret's type) and no gunner that is not

@@ -614,6 +614,25 @@ TEST_F(DetectorTest, EachEffectReachesItsPlayer) {
 
 // ---- radio ----
 
+// An activation passed on from another machine runs here as the radio's;
+// a passed deactivation ends it.
+TEST_F(DetectorTest, AnActivationFromAnotherMachineRunsAsTheRadiosAndEndsWithItsDeactivation) {
+  TriggerNetwork network;
+  Ref<Detector> trigger = NewTrigger();
+  trigger->SetActivation(ASAAlpha, ASATPresent, true);
+  trigger->Activate(false);
+  EXPECT_FALSE(trigger->IsActive());
+  trigger->Activate(true);
+  EXPECT_TRUE(trigger->IsActive());
+  trigger->Activate(false);
+  EXPECT_FALSE(trigger->IsActive());
+  Ref<Detector> refused = NewTrigger();
+  refused->SetActivation(ASAAlpha, ASATPresent, true);
+  refused->SetStatements("!this", "", "");
+  refused->Activate(true);
+  EXPECT_FALSE(refused->IsActive());
+}
+
 TEST_F(DetectorTest, TheRadioActivatesTheChannelsTriggersForALivingPlayer) {
   TriggerNetwork network;
   Ref<Detector> radio = NewTrigger();
