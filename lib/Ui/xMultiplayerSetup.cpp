@@ -15,6 +15,7 @@
 #include "lib/Ui/displayMPGetReady.hpp"
 #include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/displayRemoteMissions.hpp"
+#include "lib/Ui/displayXServer.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/multiplayerRoles.hpp"
 #include "lib/Ui/scrollBar.hpp"
@@ -45,7 +46,7 @@ CListBoxContainer *XSetupList(const ControlsContainer &display, int32_t idc) {
 }
 
 // The index of the first role the local player holds; -1 for none.
-int32_t MyRoleIndex() {
+int32_t XSetupMyRole() {
   const NetworkManager &network = XSetupNetwork();
   const int32_t player = network.GetPlayer();
   for (int i = 0; i < network.NPlayerRoles(); ++i) {
@@ -56,7 +57,7 @@ int32_t MyRoleIndex() {
 }
 
 // The flags a role is asked for with: the lock bit never goes out.
-int32_t RequestFlags(const PlayerRole &role) { return role.flags & ~PlayerRole::PRFLocked; }
+int32_t XSetupRequestFlags(const PlayerRole &role) { return role.flags & ~PlayerRole::PRFLocked; }
 
 bool XSetupAIDisabled() {
   const MissionHeader *header = XSetupNetwork().GetMissionHeader();
@@ -72,12 +73,12 @@ struct XSetupSide {
 constexpr XSetupSide XSetupSides[4] = {
     {1, "STR_WEST"}, {0, "STR_EAST"}, {2, "STR_GUERRILA"}, {3, "STR_CIVILIAN"}};
 
-int32_t GameFlowAdvances = 0;
+int32_t XSetupGameFlowAdvances = 0;
 
 } // namespace
 
-void AdvanceSessionGameFlow() { ++GameFlowAdvances; }
-int32_t SessionGameFlowAdvances() { return GameFlowAdvances; }
+void AdvanceSessionGameFlow() { ++XSetupGameFlowAdvances; }
+int32_t SessionGameFlowAdvances() { return XSetupGameFlowAdvances; }
 
 DisplayXMultiplayerSetup::DisplayXMultiplayerSetup() {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
@@ -170,11 +171,11 @@ bool DisplayXMultiplayerSetup::PendingLapsed(int32_t now) const {
 
 void DisplayXMultiplayerSetup::UnassignMyRole() {
   NetworkManager &network = XSetupNetwork();
-  const int32_t index = MyRoleIndex();
+  const int32_t index = XSetupMyRole();
   const PlayerRole *role = index >= 0 ? network.GetPlayerRole(index) : nullptr;
   if (!role) return;
   if (!IsHostOrAdmin() && (role->flags & PlayerRole::PRFLocked)) return;
-  network.AssignPlayer(index, XSetupFreePlayer, RequestFlags(*role));
+  network.AssignPlayer(index, XSetupFreePlayer, XSetupRequestFlags(*role));
   network.SetClientState(NCSMissionAsked);
 }
 
@@ -190,7 +191,7 @@ void DisplayXMultiplayerSetup::TakeSelectedRole() {
   }
   const PlayerRole *role = XSetupNetwork().GetPlayerRole(value);
   if (!role || role->player != XSetupFreePlayer) return;
-  const int32_t flags = RequestFlags(*role);
+  const int32_t flags = XSetupRequestFlags(*role);
   UnassignMyRole();
   RequestRole(value, flags);
 }
@@ -225,7 +226,7 @@ void DisplayXMultiplayerSetup::OnLBSelChanged(IControl *control, int32_t row) {
         const PlayerRole *role = network.GetPlayerRole(i);
         if (!role || MPSetupShownSide(role->side) != side) continue;
         if (role->player != XSetupFreePlayer && role->player != me) continue;
-        RequestRole(i, RequestFlags(*role));
+        RequestRole(i, XSetupRequestFlags(*role));
         break;
       }
     }
@@ -243,7 +244,7 @@ void DisplayXMultiplayerSetup::UpdateButtons() {
     XSetupText(*this, IdcOK, XSetupString("STR_DISP_XBOX_HINT_MP_START"));
   } else {
     XSetupEnable(*this, IdcOK,
-                 network.GetServerState() <= NSSPlaying && MyRoleIndex() >= 0 &&
+                 network.GetServerState() <= NSSPlaying && XSetupMyRole() >= 0 &&
                      network.GetClientState() <= NCSMissionAsked);
     XSetupText(*this, IdcOK, XSetupString("STR_DISP_XBOX_HINT_MP_READY"));
   }
@@ -277,7 +278,7 @@ void DisplayXMultiplayerSetup::OnButtonClicked(int32_t idc) {
       MPSetupAskLaunch(*this);
       return;
     }
-    if (network.GetClientState() < NCSRoleAssigned && MyRoleIndex() >= 0) network.SetClientState(NCSRoleAssigned);
+    if (network.GetClientState() < NCSRoleAssigned && XSetupMyRole() >= 0) network.SetClientState(NCSRoleAssigned);
     return;
   }
   case IdcCancel:
@@ -292,6 +293,7 @@ void DisplayXMultiplayerSetup::OnButtonClicked(int32_t idc) {
     return;
   case IdcNothing: return;
   case IdcAdvanced:
+    if (!OverlayShown() && (host || admin)) SetChild(new DisplayXServerAdvanced());
     return;
   default: Display::OnButtonClicked(idc);
   }
@@ -479,7 +481,7 @@ int32_t DisplayXMultiplayerSetup::RefreshSides() {
   const NetworkManager &network = XSetupNetwork();
   CListBoxContainer *sides = XSetupList(*this, IdcSides);
   int32_t side = XSetupNoSide;
-  const int32_t myRole = MyRoleIndex();
+  const int32_t myRole = XSetupMyRole();
   if (myRole != _lastMyRole && myRole >= 0)
     if (const PlayerRole *role = network.GetPlayerRole(myRole)) side = MPSetupShownSide(role->side);
   _lastMyRole = myRole;
@@ -502,7 +504,7 @@ int32_t DisplayXMultiplayerSetup::RefreshSides() {
 void DisplayXMultiplayerSetup::RefreshRoles(int32_t side, bool hostOrAdmin) {
   const NetworkManager &network = XSetupNetwork();
   const int32_t me = network.GetPlayer();
-  const int32_t myRole = MyRoleIndex();
+  const int32_t myRole = XSetupMyRole();
   const PlayerRole *mine = myRole >= 0 ? network.GetPlayerRole(myRole) : nullptr;
   const bool enabled = hostOrAdmin || !mine || !(mine->flags & PlayerRole::PRFLocked);
   CListBoxContainer *roles = XSetupList(*this, IdcRoles);

@@ -57,6 +57,10 @@ public:
     log.push_back(std::string("mission ") + Str(mission) + " " + Str(world));
   }
   void SetMaxPlayers(int32_t limit) override { log.push_back("limit " + std::to_string(limit)); }
+  void SetPlayerLimits(int32_t limit, int32_t second) override {
+    log.push_back("limits " + std::to_string(limit) + " " + std::to_string(second));
+  }
+  bool HasSessionLayer() const override { return sessionLayer; }
   void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
                     const RString &addOn, bool lockAI) override {
     log.push_back("setup " + std::to_string(difficulty) + " " + Str(displayName) + " " + std::to_string(buildRoles) +
@@ -79,6 +83,7 @@ public:
   static std::string Str(const RString &text) { return text.Data() ? text.Data() : ""; }
 
   bool host = true, admin = false, canSelect = false, canVote = false, applyAssignments = false;
+  bool sessionLayer = false;
   int32_t clientState = 5, serverState = 3, maxPlayers = 32;
   float param1 = 0, param2 = 0;
   AutoArray<PlayerIdentity> players;
