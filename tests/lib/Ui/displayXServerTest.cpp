@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "tests/lib/Ui/packedMissionsFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
+#include "tests/lib/Ui/userFolderFixture.hpp"
 #include "tests/lib/Ui/xSessionFixture.hpp"
 
 namespace packedtest {
@@ -343,6 +346,41 @@ TEST_F(DisplayXServerTest, LeavingAsksWhileOthersAreConnectedAndChildrenClose) {
   network.log.clear();
   display->OnChildDestroyed(70, 1);
   EXPECT_EQ(network.log, (Log{"limit 2147483647"}));
+}
+
+TEST_F(DisplayXServerTest, TheDifficultyComesFromTheProfileAndIsStoredOnStart) {
+  Config &config = Glob().config;
+  for (const char *name : {"Recruit", "Veteran"}) {
+    config.diffNames.AddValue(name);
+    DifficultySettings level;
+    level.name = name;
+    config.diffSettings.Add(level);
+  }
+  display.reset();
+  {
+    uitest::UserFolderScope user(dir / "docs", "Alpha");
+    struct Case {
+      const char *profile;
+      int32_t difficulty;
+    } cases[] = {{"difficultyMP = \"Veteran\";", 1}, {"difficultyMP = \"Nope\";", 0}, {"other = 1;", 0}};
+    for (const Case &c : cases) {
+      (void)user.Write("Alpha.cfg", c.profile);
+      display = std::make_unique<TestXServer>();
+      EXPECT_EQ(display->GetDifficulty(), c.difficulty) << c.profile;
+      EXPECT_EQ(List(104)->GetCurSel(), c.difficulty) << c.profile;
+    }
+    Entries({Entry("Intro", "a", "Intro")});
+    List(104)->SetCurSel(1, false);
+    display->OnLBSelChanged(display->GetCtrl(104), 1);
+    display->OnButtonClicked(1);
+    std::ifstream in(user.Folder() + "/Alpha.cfg");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("difficultyMP=\"Veteran\""), std::string::npos) << text;
+    EXPECT_NE(text.find("other=1"), std::string::npos) << "the other keys stay";
+    display.reset();
+  }
+  config.diffNames.Clear();
+  config.diffSettings.Clear();
 }
 
 // The host's mission list passes a double click on to the restart button.

@@ -16,6 +16,7 @@
 #include "lib/Ui/displayDebriefing.hpp"
 #include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/displayRemoteMissions.hpp"
+#include "lib/Ui/displayXServer.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
@@ -425,6 +426,16 @@ TEST_F(XMultiplayerSetupTest, Buttons) {
   display->OnButtonClicked(122);
   EXPECT_NE(dynamic_cast<DisplayMPPlayers *>(display->GetChild()), nullptr);
   display->SetChild(nullptr);
+  display->OnButtonClicked(124);
+  EXPECT_NE(dynamic_cast<DisplayXServerAdvanced *>(display->GetChild()), nullptr);
+  display->SetChild(nullptr);
+  display->SetMessage(RString("Wait"), 0, 0);
+  display->OnButtonClicked(124);
+  EXPECT_EQ(display->GetChild(), nullptr) << "not under the overlay";
+  display->SetMessage(RString(""), 0, 0);
+  network.host = false;
+  display->OnButtonClicked(124);
+  EXPECT_EQ(display->GetChild(), nullptr) << "not for a plain client";
   display->OnButtonClicked(3);
   EXPECT_EQ(display->GetExitCode(), 3);
 }
