@@ -706,6 +706,12 @@ public:
     if (HasServer()) _missionFile = file;
   }
   const RString &GetMissionFile() const { return _missionFile; }
+  // Whether the session runs over a console session layer (which then
+  // owns the player counts the lobby would otherwise show); none here.
+  virtual bool HasSessionLayer() const { return false; }
+  // The session's player limit and a second count the host chose beside
+  // it; the second count is kept by no session here.
+  virtual void SetPlayerLimits(int32_t limit, int32_t second) { SetMaxPlayers(limit); }
   // Sets up the server's mission header and roles.
   void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
                     const RString &addOn, bool lockAI) override {}

@@ -65,6 +65,10 @@ public:
   // the default one. False without both lists or a chosen world and
   // mission.
   bool SelectMission();
+  // A double click on a mission row acts as the restart button.
+  void OnLBDblClick(int32_t idc, int32_t row) override {
+    if (idc == IDCMissionList) OnButtonClicked(IDCRestart);
+  }
 
   AutoArray<ServerMissionRecord> &GetMissions() { return _missions; }
   int32_t GetResumeKind() const { return _resumeKind; }
