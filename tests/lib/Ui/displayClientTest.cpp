@@ -63,7 +63,8 @@ std::string ClientResources() {
   const std::string progress =
       "class Progress { type = 8; idc = 103; x = 0; y = 0.8; w = 1; h = 0.05; colorBar[] = {1, 1, 1, 1}; };";
   return std::string(uitest::SessionMsgBoxClass) +
-         "class CfgWorldList { class Intro {}; };\n" +
+         "class CfgWorldList { class Intro {}; };\n"
+         "class CfgWorlds { class Intro { worldName = \"worlds\\intro\"; }; };\n" +
          SessionDisplayClass("RscDisplayClient", 33, SessionTextClass("Text", 101) +
                                                        SessionListClass("Players", 102, 0.2f) + progress) +
          SessionDisplayClass("RscDisplayRemoteMissions", 17, SessionListClass("Islands", 101, 0) +
@@ -83,6 +84,7 @@ class ClientLobbyTest : public uitest::SessionDisplayTest {
 protected:
   void SetUp() override {
     SessionDisplayTest::SetUp();
+    UseWorldFiles({"intro"});
     Strings(ClientStrings);
     Config(ClientResources());
     ::Config &config = Glob().config;
