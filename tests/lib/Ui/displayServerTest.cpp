@@ -540,6 +540,19 @@ TEST_F(ServerLobbyTest, TheRolesClosingSelectsTheMissionAgainAndADeletionRebuild
   lobby->OnChildDestroyed(209, 1);
   EXPECT_FALSE(Exists("Bravo"));
   EXPECT_EQ(Rows(102), Texts{"Alpha"});
+
+  // A row whose data would lead out of the game folder deletes nothing.
+  const std::string outside = dir.Write("outside", "kept");
+  MPMissionInfo escaping;
+  escaping.placement = MPWizardMission;
+  escaping.name = "..\\outside";
+  escaping.world = "Island1";
+  escaping.displayName = LocalizedString("AAA", LocalizedString::PlainText);
+  lobby->GetMissions().Add(escaping);
+  lobby->FillMissionList("..\\outside");
+  ASSERT_EQ(Str(List(102)->GetData(List(102)->GetCurSel())), "..\\outside");
+  lobby->OnChildDestroyed(209, 1);
+  EXPECT_TRUE(Platform::PathExists(outside));
 }
 
 TEST_F(ServerLobbyTest, CreateServerDisplayHostsAndOpensTheLobbyOverTheTopDisplay) {
