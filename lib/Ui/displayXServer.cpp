@@ -1,4 +1,5 @@
 #include "lib/Ui/displayXServer.hpp"
+#include "lib/Ui/multiplayerMissions.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +136,8 @@ DisplayXServer::DisplayXServer() {
   const bool shown = !XServerNetwork().HasSessionLayer();
   for (int32_t idc : XServerPlayerControls)
     if (IControl *control = GetCtrl(idc)) control->ShowCtrl(shown);
+  LoadMPMissions(_missionEntries);
+  FollowMissionChoice();
 }
 
 void DisplayXServer::SetMissionEntries(const AutoArray<MissionEntry> &entries) {

@@ -43,7 +43,8 @@ public:
   // ("STR_XBOX_WIZARD_MY_MISSIONS", then the classes of "CfgMPGameTypes",
   // row 1 chosen when there is one); the difficulty names with the current
   // one chosen; both sliders 0..1 at 0; the player controls (108, 109,
-  // 112-115) shown only without a session layer.
+  // 112-115) shown only without a session layer; the missions of the
+  // mission folders and banks (LoadMPMissions) listed.
   DisplayXServer();
 
   // The missions offered; the lists follow them.
