@@ -1,5 +1,4 @@
 #include "lib/Ui/displayXServer.hpp"
-#include "lib/Ui/multiplayerMissions.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/multiplayerMissions.hpp"
 #include "lib/Ui/multiplayerRoles.hpp"
 #include "lib/Ui/sessionFilter.hpp"
 #include "lib/Ui/sliders.hpp"
