@@ -109,7 +109,9 @@ struct PlayerIdentity : public NetworkSimpleObject {
 // where it lives on the server, its game type (a class of
 // "CfgMPGameTypes"), its name and world (the folder name before and after
 // its last "."), its owner, the name shown for it and the figures of its
-// header (-1 when the header has none).
+// header (-1 when the header has none). The host's lobby keeps the same
+// record for the missions it offers, with the campaign of a campaign
+// mission, which is not announced.
 struct MPMissionInfo {
   int32_t placement = 0;
   RString gameType;
@@ -121,6 +123,7 @@ struct MPMissionInfo {
   int32_t maxPlayers = -1;
   int32_t bandwidthPerClient = -1;
   int32_t playerCountMultipleOf = -1;
+  RString campaign;
 };
 
 class NetworkManager : public INetworkManager {
@@ -709,6 +712,12 @@ public:
     if (HasServer()) _missionFile = file;
   }
   const RString &GetMissionFile() const { return _missionFile; }
+  // Whether the session runs over a console session layer (which then
+  // owns the player counts the lobby would otherwise show); none here.
+  virtual bool HasSessionLayer() const { return false; }
+  // The session's player limit and a second count the host chose beside
+  // it; the second count is kept by no session here.
+  virtual void SetPlayerLimits(int32_t limit, int32_t second) { SetMaxPlayers(limit); }
   // Sets up the server's mission header and roles.
   void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
                     const RString &addOn, bool lockAI) override {}

@@ -29,6 +29,7 @@ int32_t ScorePictureCount(double change, bool &bad);
 class DisplayDebriefing : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayDebriefing";
+  static constexpr int32_t IDD = 50;
   enum : int32_t {
     IDCOk = 1, IDCCancel = 2, IDCClose = 3, IDCStatistics = 103, IDCRestart = 104, IDCStatisticsPanel = 105,
     IDCPlayers = 109, IDCTitle = 112, IDCDebriefing = 113, IDCObjectives = 114, IDCInfo = 115,

@@ -62,6 +62,7 @@ private:
 class DisplayServerGetReady : public DisplayMPGetReady {
 public:
   static constexpr const char *Resource = "RscDisplayServerGetReady";
+  static constexpr int32_t IDD = 52;
   static constexpr int32_t LaunchConfirmIDD = 204;
   DisplayServerGetReady();
   // 1 before the start: the confirmation or the start; 1 after it does
@@ -81,6 +82,7 @@ public:
 class DisplayClientGetReady : public DisplayMPGetReady {
 public:
   static constexpr const char *Resource = "RscDisplayClientGetReady";
+  static constexpr int32_t IDD = 53;
   DisplayClientGetReady();
   void OnButtonClicked(int32_t idc) override;
   // After the briefing's handling, the lobby question answered Yes sets

@@ -33,9 +33,6 @@ constexpr int32_t ServerStateSelectingMission = 1, ServerStateSendingMission = 4
 
 NetworkManager &SetupNetwork() { return NetworkManager::GetInstance(); }
 
-// Side 9 of a session's roles is shown as the civilians.
-int32_t ShownSide(int32_t side) { return side == SessionCivilianSide ? CivilianSide : side; }
-
 const PlayerRole *SetupRole(int32_t index) { return index >= 0 ? SetupNetwork().GetPlayerRole(index) : nullptr; }
 
 bool SetupAIDisabled(const MissionHeader *header) { return header && header->disabledAI; }
@@ -65,39 +62,12 @@ RString SetupClassText(const ParamEntry &cls, const char *key) {
   return entry->GetValue();
 }
 
-// The "description" of the island's class of "CfgWorlds"; empty for an
-// empty name or an island without one.
-RString SetupIslandText(const RString &island) {
-  if (island.IsEmpty()) return RString();
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  ParamEntryPtr cls = worlds && worlds->IsClass() ? worlds->FindEntry(island.Data()) : ParamEntryPtr();
-  return cls && cls->IsClass() ? SetupClassText(*cls, "description") : RString();
-}
 
 // The call sign of the group a role belongs to: the automatic name of the
 // group's id.
 RString RoleGroupCallSign(const PlayerRole &role) { return AIGroup::NameFromIndex(role.groupIndex - 1); }
 
-// The picture index of a player's role: 0 ("none") without a role or for a
-// side outside 0-3, else the side's unlocked picture, the locked one after
-// it.
-int SidePictureIndex(int32_t state, int32_t side, bool locked) {
-  static constexpr int unlocked[4] = {3, 1, 5, 7};  // East, West, Resistance, Civilian
-  if (state == 0 || side < 0 || side > 3) return 0;
-  return unlocked[side] + (locked ? 1 : 0);
-}
 
-// The list label of a player: the name, the ping and, for the server's own
-// player, the server mark.
-RString PlayerListLabel(const PlayerIdentity &identity) {
-  std::string label = identity.GetName().Data() ? identity.GetName().Data() : "";
-  label += " (" + std::to_string(identity.avgPing) + " ms)";
-  if (identity.player == 2) {
-    const RString mark = SetupString("STR_MP_SERVER");
-    if (!mark.IsEmpty()) label += std::string(" ") + mark.Data();
-  }
-  return RString(label.c_str());
-}
 
 // Counts the roles held by a connected player (one with an identity).
 int CountConnectedRoles() {
@@ -110,15 +80,6 @@ int CountConnectedRoles() {
   return count;
 }
 
-bool LocalPlayerHoldsRole() {
-  const NetworkManager &network = SetupNetwork();
-  const int32_t player = network.GetPlayer();
-  for (int i = 0; i < network.NPlayerRoles(); ++i) {
-    const PlayerRole *role = network.GetPlayerRole(i);
-    if (role && role->player == player) return true;
-  }
-  return false;
-}
 
 bool AnyRoleWithAI() {
   const NetworkManager &network = SetupNetwork();
@@ -129,22 +90,8 @@ bool AnyRoleWithAI() {
   return false;
 }
 
-// Whether the launch needs the host's confirmation: some roles and some
-// connected players are left unmatched.
-bool LaunchNeedsConfirmation(int identities) {
-  const int held = CountConnectedRoles();
-  return held < SetupNetwork().NPlayerRoles() && held < identities;
-}
 
-void AskLaunchConfirmation(ControlsContainer &display) {
-  const MsgBoxButton yes{SetupString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-  const MsgBoxButton no{SetupString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-  display.CreateMsgBox(3, SetupString("STR_MSG_LAUNCH_GAME"), DisplayMultiplayerSetup::LaunchConfirmIDD, false, &yes,
-                       &no);
-}
 
-const char *const SidePictureKeys[9] = {"none",       "westUnlocked", "westLocked", "eastUnlocked", "eastLocked",
-                                        "guerUnlocked", "guerLocked",  "civlUnlocked", "civlLocked"};
 
 const char *RolesTitleKey(int32_t side) {
   switch (side) {
@@ -158,13 +105,66 @@ const char *RolesTitleKey(int32_t side) {
 
 } // namespace
 
+// ---- shared with the pad form ----
+
+int32_t MPSetupShownSide(int32_t side) { return side == SessionCivilianSide ? CivilianSide : side; }
+
+RString MPSetupIslandText(const RString &island) {
+  if (island.IsEmpty()) return RString();
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  ParamEntryPtr cls = worlds && worlds->IsClass() ? worlds->FindEntry(island.Data()) : ParamEntryPtr();
+  return cls && cls->IsClass() ? SetupClassText(*cls, "description") : RString();
+}
+
+int MPSetupSidePictureIndex(int32_t state, int32_t side, bool locked) {
+  static constexpr int unlocked[4] = {3, 1, 5, 7};  // East, West, Resistance, Civilian
+  if (state == 0 || side < 0 || side > 3) return 0;
+  return unlocked[side] + (locked ? 1 : 0);
+}
+
+RString MPSetupPlayerLabel(const PlayerIdentity &identity) {
+  std::string label = identity.GetName().Data() ? identity.GetName().Data() : "";
+  label += " (" + std::to_string(identity.avgPing) + " ms)";
+  if (identity.player == 2) {
+    const RString mark = SetupString("STR_MP_SERVER");
+    if (!mark.IsEmpty()) label += std::string(" ") + mark.Data();
+  }
+  return RString(label.c_str());
+}
+
+bool MPSetupHoldsRole() {
+  const NetworkManager &network = SetupNetwork();
+  const int32_t player = network.GetPlayer();
+  for (int i = 0; i < network.NPlayerRoles(); ++i) {
+    const PlayerRole *role = network.GetPlayerRole(i);
+    if (role && role->player == player) return true;
+  }
+  return false;
+}
+
+bool MPSetupLaunchNeedsConfirmation(int identities) {
+  const int held = CountConnectedRoles();
+  return held < SetupNetwork().NPlayerRoles() && held < identities;
+}
+
+void MPSetupAskLaunch(ControlsContainer &display) {
+  const MsgBoxButton yes{SetupString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
+  const MsgBoxButton no{SetupString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
+  display.CreateMsgBox(3, SetupString("STR_MSG_LAUNCH_GAME"), DisplayMultiplayerSetup::LaunchConfirmIDD, false, &yes,
+                       &no);
+}
+
+const char *const MPSetupSidePictureKeys[9] = {"none",         "westUnlocked", "westLocked",
+                                               "eastUnlocked", "eastLocked",   "guerUnlocked",
+                                               "guerLocked",   "civlUnlocked", "civlLocked"};
+
 // ---- session queries ----
 
 bool SideHasRoles(int32_t side) {
   const NetworkManager &network = SetupNetwork();
   for (int i = 0; i < network.NPlayerRoles(); ++i) {
     const PlayerRole *role = network.GetPlayerRole(i);
-    if (role && ShownSide(role->side) == side) return true;
+    if (role && MPSetupShownSide(role->side) == side) return true;
   }
   return false;
 }
@@ -231,7 +231,7 @@ void MultiplayerSetupMessage::SetProgress(int32_t timeMs, int32_t pos, int32_t m
 DisplayMultiplayerSetup::DisplayMultiplayerSetup(bool listFlag) : _listFlag(listFlag) {
   ParamEntryPtr cls = Pars().FindEntry(Resource);
   if (cls && cls->IsClass()) {
-    for (int i = 0; i < 9; ++i) _sidePictures[i] = UiLoadClassTexture(*cls, SidePictureKeys[i]);
+    for (int i = 0; i < 9; ++i) _sidePictures[i] = UiLoadClassTexture(*cls, MPSetupSidePictureKeys[i]);
     _pictureAllAIOff = SetupClassText(*cls, "disabledAllAI");
     _pictureAllAIOn = SetupClassText(*cls, "enabledAllAI");
     _pictureHostLocked = SetupClassText(*cls, "hostLocked");
@@ -310,7 +310,7 @@ void DisplayMultiplayerSetup::HostLaunch(bool mayStart) {
   NetworkManager &network = SetupNetwork();
   const AutoArray<PlayerIdentity> *identities = network.GetIdentities();
   if (!identities) return;
-  if (LaunchNeedsConfirmation(identities->Size())) AskLaunchConfirmation(*this);
+  if (MPSetupLaunchNeedsConfirmation(identities->Size())) MPSetupAskLaunch(*this);
   else if (mayStart) network.SetServerState(ServerStateSendingMission);
   else network.SetClientState(ClientStateRoleAssigned);
 }
@@ -324,7 +324,7 @@ void DisplayMultiplayerSetup::OnButtonClicked(int32_t idc) {
   case IdcOK:
     if (host) {
       if (!network.GetIdentities()) return;
-      if (!LocalPlayerHoldsRole()) CreateMsgBox(1, SetupString("STR_MSG_MP_ASSIGN_PLAYERS"), -1, false);
+      if (!MPSetupHoldsRole()) CreateMsgBox(1, SetupString("STR_MSG_MP_ASSIGN_PLAYERS"), -1, false);
       else HostLaunch(true);
     } else if (network.GetClientState() <= ClientStateRoleAssigned) {
       if (admin) HostLaunch(false);
@@ -536,7 +536,7 @@ void DisplayMultiplayerSetup::Refresh() {
   _aiToggleForbidden = header && !header->enableAIDisable;
   if (auto *roles = dynamic_cast<C2DMPRoles *>(GetCtrl(IdcRoles))) roles->SetAIToggleForbidden(_aiToggleForbidden);
 
-  SetupText(*this, IdcIsland, header ? SetupIslandText(header->island) : RString(""));
+  SetupText(*this, IdcIsland, header ? MPSetupIslandText(header->island) : RString(""));
   SetupText(*this, IdcMission, header ? header->GetName() : RString(""));
   SetupText(*this, IdcDescription, header ? header->description.GetLocalizedValue() : RString(""));
 
@@ -558,7 +558,7 @@ void DisplayMultiplayerSetup::RefreshPlayers(bool admin) {
   if (const AutoArray<PlayerIdentity> *identities = network.GetIdentities()) {
     for (int i = 0; i < identities->Size(); ++i) {
       const PlayerIdentity &identity = (*identities)[i];
-      const int row = players->AddString(PlayerListLabel(identity));
+      const int row = players->AddString(MPSetupPlayerLabel(identity));
       players->SetValue(row, identity.player);
       int32_t side = NoRoleSide;
       bool locked = false;
@@ -566,7 +566,7 @@ void DisplayMultiplayerSetup::RefreshPlayers(bool admin) {
       const PackedColor color = state == 2 ? _colorConfirmed : state == 1 ? _colorAssigned : _colorNotAssigned;
       players->SetFtColor(row, color);
       players->SetSelColor(row, color);
-      players->SetPicture(row, _sidePictures[SidePictureIndex(state, side, locked)].GetRef());
+      players->SetPicture(row, _sidePictures[MPSetupSidePictureIndex(state, side, locked)].GetRef());
     }
   }
   players->SortItemsByValue();
@@ -614,7 +614,7 @@ void DisplayMultiplayerSetup::RefreshRoles() {
   const PlayerRole *previous = nullptr;
   for (int i = 0; i < network.NPlayerRoles(); ++i) {
     const PlayerRole *role = network.GetPlayerRole(i);
-    if (!role || role->lifeState == LifeDead || ShownSide(role->side) != _side) continue;
+    if (!role || role->lifeState == LifeDead || MPSetupShownSide(role->side) != _side) continue;
     if (!previous || previous->groupIndex != role->groupIndex)
       roles->SetValue(roles->AddString(RoleGroupCallSign(*role)), -1);
     const int row = roles->AddString(FormatRoleDescription(*role));
@@ -682,5 +682,5 @@ void DisplayMultiplayerSetup::RefreshButtons(bool admin) {
     }
   }
   const bool adminClient = !network.HasServer() && network.IsGameMaster();
-  SetupEnable(*this, IdcOK, adminClient ? CountConnectedRoles() > 0 : LocalPlayerHoldsRole());
+  SetupEnable(*this, IdcOK, adminClient ? CountConnectedRoles() > 0 : MPSetupHoldsRole());
 }

@@ -27,6 +27,30 @@ bool SideHasRoles(int32_t side);
 // the role's side and lock bit, and 2 when the player's identity has a
 // client state above 5 (confirmed), 1 otherwise.
 int32_t GetPlayerRoleState(int32_t player, int32_t &side, bool &locked);
+// ---- shared by the set-up displays ----
+struct PlayerIdentity;
+// Side 9 of a session's roles is shown as the civilians.
+int32_t MPSetupShownSide(int32_t side);
+// The "description" of the island's class of "CfgWorlds"; empty for an
+// empty name or an island without one.
+RString MPSetupIslandText(const RString &island);
+// The side picture of a player's role state (GetPlayerRoleState): 0
+// ("none") without a role or for a side outside 0-3, else the side's
+// unlocked picture, the locked one after it.
+int MPSetupSidePictureIndex(int32_t state, int32_t side, bool locked);
+// The resource keys of the nine side pictures, in that order.
+extern const char *const MPSetupSidePictureKeys[9];
+// The list label of a player: the name, the ping and, for the server's own
+// player, the server mark.
+RString MPSetupPlayerLabel(const PlayerIdentity &identity);
+// Whether the local player holds a role.
+bool MPSetupHoldsRole();
+// Whether the launch needs the host's confirmation: some roles and some of
+// the connected players are left unmatched.
+bool MPSetupLaunchNeedsConfirmation(int identities);
+// The launch confirmation (idd 204, Yes and No on the pad's A and B).
+void MPSetupAskLaunch(ControlsContainer &display);
+
 // The network client's voice channel: 3 (group) when the local player's
 // unit is in a group another unit leads, else 1 (side).
 void SelectDefaultVoiceChannel();
@@ -73,6 +97,7 @@ public:
   // flag goes to the roles list, which then does not switch AI per role.
   explicit DisplayMultiplayerSetup(bool listFlag = false);
   ~DisplayMultiplayerSetup() override;
+  bool GetListFlag() const { return _listFlag; }
 
   // 104-107 of type 11 become the side buttons of sides 1, 0, 2 and 3, 109
   // of type 5 the roles list (another type: nothing); lists 111 and 113
