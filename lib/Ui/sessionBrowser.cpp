@@ -191,12 +191,19 @@ void CSessionsContainer::Sort(int32_t column, bool ascending, bool keepSelection
 }
 
 void CSessionsContainer::Refresh(INetworkManager &network) {
-  const RString key = SelectedKey();
+  const int32_t selected = GetCurSel();
+  const bool remembered = selected >= 0 && selected < GetRowCount();
+  const RString key = remembered ? GetKey(selected) : RString();
   _sessions.Clear();
   network.UpdateSessions(_sessions);
   _order.Resize(_sessions.Size());
   for (int32_t i = 0; i < _sessions.Size(); ++i) _order[i] = i;
-  SelectKey(key);
+  // Without a selection there is no key to look for: row 0 (the host row's
+  // empty key would otherwise match first).
+  if (remembered)
+    SelectKey(key);
+  else
+    SetCurSel(0);
 }
 
 RString SessionGameTypeText(const RString &gameType, const char *key) {
