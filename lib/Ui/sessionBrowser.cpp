@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "El/Evaluator/coreUnicode.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
@@ -83,33 +84,66 @@ float SessionRowAlpha(float alpha, int32_t lastTime, uint32_t now) {
 
 namespace {
 
-// The UTF-8 texts as UTF-16 compared unit by unit after lower-casing.
+// The UTF-8 text as UTF-16, every unit lower-cased: two such keys compare
+// unit by unit (then by length) as the texts compare without case.
+std::u16string FoldSessionText(const RString &text) {
+  std::u16string folded = CoreUnicode::Utf8ToUtf16(text.Data() ? text.Data() : "");
+  for (char16_t &unit : folded) unit = CoreUnicode::ToLower(unit);
+  return folded;
+}
+
+int CompareSessionSign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
 int CompareSessionTextsNoCase(const RString &a, const RString &b) {
-  const std::u16string wa = CoreUnicode::Utf8ToUtf16(a.Data() ? a.Data() : "");
-  const std::u16string wb = CoreUnicode::Utf8ToUtf16(b.Data() ? b.Data() : "");
-  const size_t common = std::min(wa.size(), wb.size());
-  for (size_t i = 0; i < common; ++i) {
-    const char16_t ca = CoreUnicode::ToLower(wa[i]), cb = CoreUnicode::ToLower(wb[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (wa.size() == wb.size()) return 0;
-  return wa.size() < wb.size() ? -1 : 1;
+  return CompareSessionSign(FoldSessionText(a).compare(FoldSessionText(b)));
 }
 
 int CompareSessionNumbers(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // The sessions and the column of the sort running on this thread (the
-// array sort takes a plain comparison function).
+// array sort takes a plain comparison function). For the text columns the
+// folded texts are made once per sort, not at every comparison.
 struct SessionSortContext {
   const AutoArray<SessionInfo> *sessions = nullptr;
+  const std::vector<std::u16string> *folded = nullptr;
+  // For the number columns: the whole order of a session in one number
+  // (version problem, then the value in the sort's direction).
+  const std::vector<int64_t> *numbers = nullptr;
   int32_t column = 0;
   bool ascending = true;
 };
+
+// The number column's value of the session in the sort's direction, after
+// every session without a version problem when it has one.
+int64_t SessionSortNumber(const SessionInfo &session, int32_t column, bool ascending) {
+  const int32_t value = column == 3 ? session._gameState : column == 4 ? session._numPlayers : session._ping;
+  const int64_t directed = ascending ? int64_t(value) : -int64_t(value);
+  return (HasSessionVersionProblem(session) ? int64_t(1) << 40 : 0) + directed;
+}
 thread_local SessionSortContext SessionSortNow;
 
+// CompareSessions; sessions that compare equal are ordered by their index,
+// so that no two entries are equal: the quicksort then splits columns with
+// few distinct values (game types, states) evenly instead of peeling one
+// entry off a run of equal ones at a time.
 int CompareSessionOrderEntries(const int32_t &a, const int32_t &b) {
   const AutoArray<SessionInfo> &sessions = *SessionSortNow.sessions;
-  return CompareSessions(sessions[a], sessions[b], SessionSortNow.column, SessionSortNow.ascending);
+  int result;
+  if (const std::vector<int64_t> *numbers = SessionSortNow.numbers) {
+    const int64_t na = (*numbers)[size_t(a)], nb = (*numbers)[size_t(b)];
+    result = na < nb ? -1 : (na > nb ? 1 : 0);
+  } else if (const std::vector<std::u16string> *folded = SessionSortNow.folded) {
+    const bool badA = HasSessionVersionProblem(sessions[a]), badB = HasSessionVersionProblem(sessions[b]);
+    if (badA != badB) {
+      result = badA ? 1 : -1;
+    } else {
+      result = CompareSessionSign((*folded)[size_t(a)].compare((*folded)[size_t(b)]));
+      if (!SessionSortNow.ascending) result = -result;
+    }
+  } else {
+    result = CompareSessions(sessions[a], sessions[b], SessionSortNow.column, SessionSortNow.ascending);
+  }
+  return result != 0 ? result : CompareSessionNumbers(a, b);
 }
 
 } // namespace
@@ -172,7 +206,7 @@ RString CSessionsContainer::SelectedKey() const {
 void CSessionsContainer::SelectKey(const RString &key) {
   const char *wanted = key.Data() ? key.Data() : "";
   for (int32_t row = 0; row < GetRowCount(); ++row) {
-    const RString candidate = GetKey(row);
+    const RString &candidate = IsSessionRow(row) ? _sessions[_order[row]]._address : _host._address;
     if (std::strcmp(candidate.Data() ? candidate.Data() : "", wanted) == 0) {
       SetCurSel(row);
       return;
@@ -184,7 +218,19 @@ void CSessionsContainer::SelectKey(const RString &key) {
 void CSessionsContainer::Sort(int32_t column, bool ascending, bool keepSelection) {
   const RString key = SelectedKey();
   const SessionSortContext previous = SessionSortNow;
-  SessionSortNow = SessionSortContext{&_sessions, column, ascending};
+  std::vector<std::u16string> folded;
+  if (column == 0 || column == 2) {
+    folded.reserve(size_t(_sessions.Size()));
+    for (int32_t i = 0; i < _sessions.Size(); ++i)
+      folded.push_back(FoldSessionText(column == 0 ? _sessions[i]._name : _sessions[i]._mission));
+  }
+  std::vector<int64_t> numbers;
+  if (column >= 3 && column <= 5) {
+    numbers.reserve(size_t(_sessions.Size()));
+    for (int32_t i = 0; i < _sessions.Size(); ++i) numbers.push_back(SessionSortNumber(_sessions[i], column, ascending));
+  }
+  SessionSortNow = SessionSortContext{&_sessions, folded.empty() ? nullptr : &folded,
+                                      numbers.empty() ? nullptr : &numbers, column, ascending};
   QSort(_order.Data(), _order.Size(), &CompareSessionOrderEntries);
   SessionSortNow = previous;
   if (keepSelection) SelectKey(key);
@@ -194,7 +240,9 @@ void CSessionsContainer::Refresh(INetworkManager &network) {
   const int32_t selected = GetCurSel();
   const bool remembered = selected >= 0 && selected < GetRowCount();
   const RString key = remembered ? GetKey(selected) : RString();
-  _sessions.Clear();
+  // Emptied, not freed: the answer is refilled every frame into the same
+  // storage.
+  _sessions.Resize(0);
   network.UpdateSessions(_sessions);
   _order.Resize(_sessions.Size());
   for (int32_t i = 0; i < _sessions.Size(); ++i) _order[i] = i;

@@ -104,7 +104,8 @@ public:
   // The version icon for a session with a version problem, else the
   // password icon for a passworded one; none for the host row.
   SessionRowIcon GetIcon(int32_t row) const;
-  // Reorders the rows by the column (CompareSessions). With keepSelection
+  // Reorders the rows by the column (CompareSessions); sessions equal in
+  // it keep the answer's order. With keepSelection
   // the row of the session selected before is selected again wherever it
   // moved (without a selection: the host row), row 0 when it is gone.
   void Sort(int32_t column, bool ascending, bool keepSelection);

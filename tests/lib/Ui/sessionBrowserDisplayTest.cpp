@@ -83,7 +83,7 @@ std::string BrowserConfig(const std::string &listType = "5") {
                                      SessionEditClass("Address", 101) + SessionEditClass("Port", 102)) +
          uitest::SessionDisplayClass("RscDisplayPort", 69, SessionEditClass("Port", 101)) +
          uitest::SessionDisplayClass("RscDisplayPassword", 64, SessionEditClass("Password", 101)) +
-         uitest::SessionDisplayClass("RscDisplayFilter", 71, "") +
+         uitest::SessionDisplayClass("RscDisplayFilter", 71, SessionEditClass("Name", 101)) +
          uitest::SessionDisplayClass("RscDisplayHostSettings", 132,
                                      SessionEditClass("Name", 101) + SessionEditClass("Password", 102) +
                                          SessionEditClass("Players", 103) + SessionEditClass("Port", 105));
@@ -310,6 +310,19 @@ TEST_F(SessionBrowserDisplay, TheFilterSummaryFollowsTheSavedFilter) {
     EXPECT_EQ(Picture(151)->GetPicture(), NamedTexture(c.full)) << f.battleyeRequired;
   }
   EXPECT_EQ(browser->GetBrowsingSource(), BSRemote);
+  // The filter display's OK takes its filter, saves it and shows it.
+  browser->OnButtonClicked(124);
+  auto *edit = dynamic_cast<DisplaySessionFilter *>(browser->GetChild());
+  ASSERT_NE(edit, nullptr);
+  SetText(*edit, 101, "xyz");
+  edit->OnDestroy();
+  browser->OnChildDestroyed(71, 1);
+  EXPECT_EQ(browser->GetChild(), nullptr);
+  EXPECT_EQ(Text(125), "(xyz)");
+  std::ifstream in(*user / "Alpha.cfg");
+  const std::string profile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(profile.find("serverName=\"xyz\""), std::string::npos) << profile;
+  EXPECT_NE(profile.find("browsingSource=\"Remote\""), std::string::npos) << profile;
 }
 
 TEST_F(SessionBrowserDisplay, ColumnButtonsSortAndMoveTheIndicator) {

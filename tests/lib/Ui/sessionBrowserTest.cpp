@@ -161,6 +161,27 @@ TEST_F(SessionBrowserTest, UnknownPingsSortFirstAndLast) {
     EXPECT_LE(list.GetSession(row - 1)._ping, list.GetSession(row)._ping) << row;
 }
 
+TEST_F(SessionBrowserTest, SessionsEqualInTheColumnKeepTheAnswersOrder) {
+  network.found.Clear();
+  const char *const types[] = {"b", "A", "c"};
+  for (int i = 0; i < 30; ++i) {
+    SessionInfo session = BrowserSession(("s" + std::to_string(100 + i)).c_str(), i % 2 ? "Same" : "same", 10);
+    session._gameType = RString(types[i % 3]);
+    network.found.Add(session);
+  }
+  for (const int32_t column : {0, 1}) {
+    list.Refresh(network);
+    list.Sort(column, true, true);
+    std::vector<std::string> keys = list.Keys();
+    keys.pop_back();
+    for (size_t row = 1; row < keys.size(); ++row) {
+      const SessionInfo &before = list.GetSession(int32_t(row - 1)), &after = list.GetSession(int32_t(row));
+      if (CompareSessions(before, after, column, true) == 0) EXPECT_LT(keys[row - 1], keys[row]) << row;
+    }
+    if (column == 1) EXPECT_EQ(keys.front(), "s101");
+  }
+}
+
 TEST(SessionBrowserTexts, NamesCompareAsUtf8WithoutCaseAndStopAtCutSequences) {
   SessionInfo a, b;
   struct Case {
