@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Evaluator/coreUnicode.hpp"
@@ -109,6 +110,10 @@ struct SessionSortContext {
   // For the number columns: the whole order of a session in one number
   // (version problem, then the value in the sort's direction).
   const std::vector<int64_t> *numbers = nullptr;
+  // For the game type: the ASCII-folded bytes with the top bit flipped and
+  // a flipped terminator appended, which compare byte-wise as stricmp
+  // compares the texts (signed characters, the end as 0).
+  const std::vector<std::string> *bytes = nullptr;
   int32_t column = 0;
   bool ascending = true;
 };
@@ -132,12 +137,14 @@ int CompareSessionOrderEntries(const int32_t &a, const int32_t &b) {
   if (const std::vector<int64_t> *numbers = SessionSortNow.numbers) {
     const int64_t na = (*numbers)[size_t(a)], nb = (*numbers)[size_t(b)];
     result = na < nb ? -1 : (na > nb ? 1 : 0);
-  } else if (const std::vector<std::u16string> *folded = SessionSortNow.folded) {
+  } else if (SessionSortNow.folded || SessionSortNow.bytes) {
     const bool badA = HasSessionVersionProblem(sessions[a]), badB = HasSessionVersionProblem(sessions[b]);
     if (badA != badB) {
       result = badA ? 1 : -1;
     } else {
-      result = CompareSessionSign((*folded)[size_t(a)].compare((*folded)[size_t(b)]));
+      result = SessionSortNow.folded
+                   ? CompareSessionSign((*SessionSortNow.folded)[size_t(a)].compare((*SessionSortNow.folded)[size_t(b)]))
+                   : CompareSessionSign((*SessionSortNow.bytes)[size_t(a)].compare((*SessionSortNow.bytes)[size_t(b)]));
       if (!SessionSortNow.ascending) result = -result;
     }
   } else {
@@ -229,8 +236,19 @@ void CSessionsContainer::Sort(int32_t column, bool ascending, bool keepSelection
     numbers.reserve(size_t(_sessions.Size()));
     for (int32_t i = 0; i < _sessions.Size(); ++i) numbers.push_back(SessionSortNumber(_sessions[i], column, ascending));
   }
+  std::vector<std::string> bytes;
+  if (column == 1) {
+    bytes.reserve(size_t(_sessions.Size()));
+    for (int32_t i = 0; i < _sessions.Size(); ++i) {
+      std::string key = _sessions[i]._gameType.Data() ? _sessions[i]._gameType.Data() : "";
+      for (char &c : key) c = char(uint8_t(AsciiLower(c)) ^ 0x80u);
+      key.push_back(char(0x80));
+      bytes.push_back(std::move(key));
+    }
+  }
   SessionSortNow = SessionSortContext{&_sessions, folded.empty() ? nullptr : &folded,
-                                      numbers.empty() ? nullptr : &numbers, column, ascending};
+                                      numbers.empty() ? nullptr : &numbers, bytes.empty() ? nullptr : &bytes,
+                                      column, ascending};
   QSort(_order.Data(), _order.Size(), &CompareSessionOrderEntries);
   SessionSortNow = previous;
   if (keepSelection) SelectKey(key);
@@ -577,7 +595,7 @@ void DisplayMultiplayer::SetProgress(float value) {
 void DisplayMultiplayer::StartSearch(const RString &address, int32_t port) {
   _remoteAddress = address;
   SetPort(port);
-  if (!NetworkManager::GetInstance().Init(address, port, true)) LogReportLine("Network: the session search did not start");
+  (void)NetworkManager::GetInstance().Init(address, port, true);
 }
 
 void DisplayMultiplayer::Join() {

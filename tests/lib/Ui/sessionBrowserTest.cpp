@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,26 @@ TEST_F(SessionBrowserTest, SessionsEqualInTheColumnKeepTheAnswersOrder) {
     }
     if (column == 1) EXPECT_EQ(keys.front(), "s101");
   }
+}
+
+TEST_F(SessionBrowserTest, TextColumnsSortInTheOrderTheirComparisonGives) {
+  // High bytes sort before ASCII in the game type (signed characters), also
+  // against a text's end; names and missions as UTF-8 without case.
+  const char *const texts[] = {"a", "a\xC3", "B", "_x", "\x7F", "", "b", "A\xE2\x82", "\xC3\x84", "\xC3\xA4z", "Ab"};
+  network.found.Clear();
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SessionInfo session = BrowserSession(("s" + std::to_string(i)).c_str(), texts[i], 10);
+    session._gameType = RString(texts[i]), session._mission = RString(texts[i]);
+    network.found.Add(session);
+  }
+  for (const int32_t column : {0, 1, 2})
+    for (const bool ascending : {true, false}) {
+      list.Refresh(network);
+      list.Sort(column, ascending, true);
+      for (int32_t row = 1; row + 1 < list.GetRowCount(); ++row)
+        EXPECT_LE(CompareSessions(list.GetSession(row - 1), list.GetSession(row), column, ascending), 0)
+            << column << " " << ascending << " row " << row;
+    }
 }
 
 TEST(SessionBrowserTexts, NamesCompareAsUtf8WithoutCaseAndStopAtCutSequences) {
