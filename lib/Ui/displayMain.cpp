@@ -34,6 +34,7 @@
 #include "lib/Ui/optionsMenus.hpp"
 #include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/savedGames.hpp"
+#include "lib/Ui/sessionBrowser.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/singleMission.hpp"
@@ -316,7 +317,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
       (void)NetworkManager::GetInstance().Init(RString(), 0, false);
       SetChild(new DisplayMultiplayerType());
     } else {
-      SetChild(new DisplaySystemLink(true));
+      SetChild(new DisplayMultiplayer(this));
     }
     break;
   case 106:
@@ -427,7 +428,7 @@ void DisplayMain::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     if (exitCode == 1) SetChild(new DisplayMultiplayerType());
     break;
   case 136:
-    if (exitCode == 1) SetChild(new DisplaySystemLink(true));
+    if (exitCode == 1) SetChild(new DisplayMultiplayer(this));
     break;
   default:
     break;
