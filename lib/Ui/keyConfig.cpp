@@ -9,6 +9,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/systemCursor.hpp"
 #include "lib/Engine/drawText.hpp"
+#include "lib/Ui/controllerConfig.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/inputDevices.hpp"
 #include "lib/Ui/keyNames.hpp"
@@ -337,6 +338,9 @@ void DisplayConfigure::OnButtonClicked(int32_t idc) {
     input.mouseSensitivityX = input.mouseSensitivityY = 1.0f;
     for (int32_t slider : {IDCSensitivityX, IDCSensitivityY})
       if (CSliderContainer *container = GetSliderContainer(GetCtrl(slider))) container->SetThumbPos(1.0f);
+    return;
+  case IDCControllers:
+    SetChild(new DisplayConfigureControllers(this, _keys, GetEnableSimulation()));
     return;
   case IDCButtons:
     input.mouseButtonsSwapped = !input.mouseButtonsSwapped;

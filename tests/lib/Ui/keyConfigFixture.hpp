@@ -88,9 +88,7 @@ protected:
   void SetUp() override {
     DifficultyTest::SetUp();
     UseResources("");
-    std::string strings;
-    for (const char *key : KeyConfigStrings) strings += std::string(key) + "," + key + "\n";
-    GlobalStrings(strings);
+    Strings("");
     ResetInputTables();
     Input &input = GInput();
     KeyGroup first;
@@ -113,6 +111,13 @@ protected:
     configure = Ref<DisplayConfigure>();
     ResetInputTables();
     DifficultyTest::TearDown();
+  }
+  // The extra rows (the first row of a key holds), the keys that show as
+  // themselves and the removed-controller texts.
+  void Strings(const std::string &extra) {
+    std::string strings = extra;
+    for (const char *key : KeyConfigStrings) strings += std::string(key) + "," + key + "\n";
+    GlobalStrings(strings + "STR_CONTROLLER_REMOVED,Reconnect\nSTR_LOCKED_CONTROLLER_REMOVED,Reconnect to port %d\n");
   }
   void UseResources(const std::string &more) { UseGlobal(std::string(cutscenetest::CutsceneConfig) + KeyConfigResources() + more); }
   DisplayConfigure &Configure() {
