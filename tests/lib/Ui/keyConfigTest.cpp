@@ -104,6 +104,10 @@ TEST_F(KeyConfigTest, TheDisplayShowsTheGroupsAndTheirActions) {
                                                            "STR_USRACT_LOCKTARGETS"}));
   EXPECT_EQ(Vec(Keys().GetKeys(ActionB)), std::vector<int32_t>{KeyX}) << "filled from the mapping";
   EXPECT_EQ(display.GetChild(), nullptr) << "showing a group opens no dialog";
+  EXPECT_TRUE(Keys().OnKeyDown(208));  // Down
+  EXPECT_EQ(Keys().GetCurSel(), 1);
+  EXPECT_EQ(display.GetChild(), nullptr) << "a row chosen with a key opens nothing";
+  EXPECT_FALSE(Keys().IsHandlingKey());
   List(display, 108)->SetCurSel(1, true);
   EXPECT_EQ(display.GetShownGroup(), 1);
   EXPECT_EQ(Rows(display, 102), std::vector<std::string>{"STR_USRACT_MOVEFORWARD"});
