@@ -23,6 +23,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/campaignFlow.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/keyConfig.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -348,7 +349,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(CreateDisplayOptionsAudio(this, true));
     break;
   case 303:
-    SetChild(new MenuChildDisplay("RscDisplayConfigure", true));
+    SetChild(new DisplayConfigure(this, true));
     break;
   case 307:
     SetChild(new DisplayGameOptions(this, true));
