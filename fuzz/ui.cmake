@@ -115,3 +115,6 @@ ct_fuzz(ui_briefing_weapons SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiBriefingWeapons
 # The debriefing built from mission events, intel dates, end types, scores
 # and objective variables of the input.
 ct_fuzz(ui_debriefing SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDebriefingFuzz.cpp DEPS Lib ct_test_support)
+# A multiplayer mission folder whose description, mission file and string
+# table are the input, read as the host's lobby reads it.
+ct_fuzz(ui_mp_mission_read SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMPMissionReadFuzz.cpp DEPS Lib ct_test_support)

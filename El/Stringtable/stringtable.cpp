@@ -353,15 +353,29 @@ RString LocalizedString::GetLocalizedValue() const {
   return text;
 }
 
-LocalizedString MakeLocalizedString(const RString &text) {
+namespace {
+// The key of an "@" text found in the table "Global" as a table text; any
+// other text plain. The mission path, when given, is named for a key that
+// only another table holds.
+LocalizedString MakeLocalizedStringOf(const RString &text, const char *missionPath) {
   const char *value = text.Data();
   if (value && value[0] == '@') {
     RString tableName;
     (void)TryLocalizeStringByName(value + 1, tableName);
     if (tableName.Data() && stricmp(tableName.Data(), "Global") == 0)
       return LocalizedString(RString(value + 1), LocalizedString::StringtableText);
+    if (missionPath && tableName.GetLength() > 0)
+      LogReportLine("%s: string %s cannot be localized client-side - move to global stringtable", missionPath,
+                    value + 1);
   }
   return LocalizedString(text, LocalizedString::PlainText);
+}
+} // namespace
+
+LocalizedString MakeLocalizedString(const RString &text) { return MakeLocalizedStringOf(text, nullptr); }
+
+LocalizedString MakeLocalizedString(const RString &text, const RString &missionPath) {
+  return MakeLocalizedStringOf(text, missionPath.Data() ? missionPath.Data() : "");
 }
 
 RString LocalizeFormatted(const AutoArray<LocalizedString> &args) {

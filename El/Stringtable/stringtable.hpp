@@ -163,6 +163,11 @@ struct LocalizedString {
 // the table "Global" (which every machine has) becomes that key (kind 1);
 // any other text stays as it is (kind 0).
 LocalizedString MakeLocalizedString(const RString &text);
+// The same for a text of the mission at the path: an "@" key found in a
+// table other than "Global" stays plain, and "%s: string %s cannot be
+// localized client-side - move to global stringtable" names the path and
+// the key.
+LocalizedString MakeLocalizedString(const RString &text, const RString &missionPath);
 
 // Element 0 is the format: each "%s" takes the next argument (nothing once
 // they are used up), "%%" gives "%", "%" before anything else is dropped.

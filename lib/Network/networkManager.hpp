@@ -109,7 +109,9 @@ struct PlayerIdentity : public NetworkSimpleObject {
 // where it lives on the server, its game type (a class of
 // "CfgMPGameTypes"), its name and world (the folder name before and after
 // its last "."), its owner, the name shown for it and the figures of its
-// header (-1 when the header has none).
+// header (-1 when the header has none). The host's lobby keeps the same
+// record for the missions it offers, with the campaign of a campaign
+// mission, which is not announced.
 struct MPMissionInfo {
   int32_t placement = 0;
   RString gameType;
@@ -121,6 +123,7 @@ struct MPMissionInfo {
   int32_t maxPlayers = -1;
   int32_t bandwidthPerClient = -1;
   int32_t playerCountMultipleOf = -1;
+  RString campaign;
 };
 
 class NetworkManager : public INetworkManager {

@@ -1,15 +1,20 @@
 #include "lib/Ui/displayClient.hpp"
 
 #include "El/Stringtable/stringtable.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Ui/displayRemoteMissions.hpp"
 #include "lib/Ui/gameConfig.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
@@ -36,6 +41,18 @@ RString ChosenRemoteMission(const ControlsContainer &display) {
 
 void EndClientDisplay(ControlsContainer &display, int32_t code) {
   if (display.GetExitCode() < 0) display.Exit(code);
+}
+
+// What a client chose or played before stays behind when the role
+// assignment begins: the campaign, its position, the difficulty, the
+// mission template and the in-game interface's state, in this order.
+void LeaveCampaignAndMission() {
+  SetCampaign(false, RString(), true);
+  CampaignProgress &progress = CurrentCampaignProgress();
+  progress.campaign = progress.battle = progress.mission = RString();
+  Glob().config.difficulty = Glob().config.diffDefault;
+  GMissionTemplate().Clear();
+  if (AbstractUI *ui = GWorld ? GWorld->GetInGameUI() : nullptr) ui->Reset();
 }
 
 } // namespace
@@ -77,8 +94,9 @@ void DisplayClient::OnButtonClicked(int32_t idc) {
   if (idc == 3) {
     EndClientDisplay(*this, 3);
   } else if (idc == 1) {
+    LeaveCampaignAndMission();
     const NetworkManager &network = NetworkManager::GetInstance();
-    if (network.FindIdentity(network.GetPlayer())) SetChild(new DisplayMultiplayerSetup());
+    if (network.FindIdentity(network.GetPlayer())) SetChild(new DisplayMultiplayerSetup(false));
   } else {
     Display::OnButtonClicked(idc);
   }

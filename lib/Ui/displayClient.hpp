@@ -33,9 +33,12 @@ public:
   ~DisplayClient() override;
   // Progress bar 103 is kept, at 0 of 0..1.
   Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
-  // 3 ends the lobby with exit code 3 unless it has one; 1 opens the
-  // multiplayer set-up display as the child when the local player has an
-  // identity.
+  // 3 ends the lobby with exit code 3 unless it has one; 1 leaves the
+  // campaign behind (SetCampaign(false, "", true), the campaign, battle and
+  // mission names emptied, the default difficulty, the mission template
+  // cleared, the in-game interface reset), then opens the multiplayer
+  // set-up display (list flag false) as the child when the local player has
+  // an identity.
   void OnButtonClicked(int32_t idc) override;
   // Follows the server state: gone (0) ends the lobby as button 3 and
   // nothing else runs; selecting the mission (1) shows the waiting text and

@@ -8,6 +8,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
+#include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
@@ -181,17 +182,9 @@ Control *DisplayRemoteMissions::OnCreateCtrl(int32_t type, int32_t idc, const Pa
   CListBoxContainer *list = dynamic_cast<CListBoxContainer *>(control);
   if (!list) return control;
   if (idc == IdcIslands) {
-    ParamEntryPtr worldList = Pars().FindEntry("CfgWorldList");
-    for (int i = 0; worldList && worldList->IsClass() && i < worldList->GetEntryCount(); ++i) {
-      ParamEntryPtr entry = worldList->GetEntry(i);
-      if (!entry || !entry->IsClass()) continue;
-      const RString world(entry->GetName().Data());
-      const int row = list->AddString(RemoteMissionsWorldText(world));
-      list->SetData(row, world);
-    }
-    list->SetCurSel(0, false);
+    FillServerWorldList(*list);
   } else if (idc == IdcDifficulties) {
-    FillRemoteDifficulties(list, _difficulty);
+    FillRemoteDifficulties(list, -1);
   }
   return control;
 }

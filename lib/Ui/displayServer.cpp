@@ -4,33 +4,229 @@
 #include <string>
 
 #include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileFunctions.hpp"
+#include "El/QStream/qbank.hpp"
+#include "El/QStream/qstream.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Engine/engine.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Engine/uiViewport.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/packedMissions.hpp"
 #include "lib/Ui/savedGames.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/Ui/userProfile.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 
 namespace {
 
 std::string ServerText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
+// The profile entry of the host's difficulty.
+constexpr const char *ProfileDifficultyKey = "difficultyMP";
+
+// A text value of the class; empty when missing or not a value.
+RString ServerClassText(const ParamEntry &cls, const char *name) {
+  ParamEntryPtr entry = cls.FindEntry(name);
+  if (!entry || entry->IsClass() || entry->IsArray()) return RString();
+  return entry->GetValue();
+}
+
 } // namespace
+
+void FillServerWorldList(CListBoxContainer &list) {
+  list.Clear();
+  ParamEntryPtr worldList = Pars().FindEntry("CfgWorldList");
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  const std::string current = Glob().header.worldName.text;
+  int selected = 0;
+  for (int i = 0; worldList && worldList->IsClass() && i < worldList->GetEntryCount(); ++i) {
+    ParamEntryPtr entry = worldList->GetEntry(i);
+    if (!entry || !entry->IsClass()) continue;
+    const RString name(entry->GetName().Data());
+    const RString file = GetWorldFileName(name.Data());
+    if (file.IsEmpty() || !QIFStreamB::FileExist(file.Data())) continue;
+    ParamEntryPtr world = worlds && worlds->IsClass() ? worlds->FindEntry(name.Data()) : ParamEntryPtr();
+    if (world && !world->IsClass()) world = ParamEntryPtr();
+    const int row = list.AddString(world ? ServerClassText(*world, "description") : RString());
+    list.SetData(row, name);
+    RString icon = FindPicture(world ? ServerClassText(*world, "icon") : RString());
+    icon.Lower();
+    AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+    if (bank && !icon.IsEmpty()) list.SetPicture(row, bank->Load(icon.Data()).GetRef());
+    if (stricmp(name.Data(), current.c_str()) == 0) selected = row;
+  }
+  list.SetCurSel(selected, true);
+}
+
+int32_t GetServerPort() { return 0; }
+RString GetServerPassword() { return RString(); }
+
+void CreateServerDisplay() {
+  auto *display = GWorld ? dynamic_cast<Display *>(GWorld->GetOptions()) : nullptr;
+  if (!display) return;
+  const int32_t port = GetServerPort();
+  const RString password = GetServerPassword();
+  NetworkManager &network = NetworkManager::GetInstance();
+  (void)network.Init(RString(), port, false);
+  (void)network.CreateSession(2, RString(), password, 8, false, port, 0, RString(), 0);
+  if (network.HasServer()) display->SetChild(new DisplayServer());
+}
+
+// ---- the lobby ----
 
 DisplayServer::DisplayServer() {
   LoadDisplayResource(Resource);
-  ParamEntryPtr cls = Pars().FindEntry(Resource);
-  if (!cls || !cls->IsClass()) return;
-  (void)ListReadColor(*cls, "colorMission", _colorMission);
-  (void)ListReadColor(*cls, "colorMissionEditor", _colorMissionEditor);
-  (void)ListReadColor(*cls, "colorMissionWizard", _colorMissionWizard);
+  if (ParamEntryPtr cls = Pars().FindEntry(Resource); cls && cls->IsClass()) {
+    (void)ListReadColor(*cls, "colorEditor", _colorEditor);
+    (void)ListReadColor(*cls, "colorWizard", _colorWizard);
+    (void)ListReadColor(*cls, "colorMission", _colorMission);
+    (void)ListReadColor(*cls, "colorMissionEditor", _colorMissionEditor);
+    (void)ListReadColor(*cls, "colorMissionWizard", _colorMissionWizard);
+  }
+  LoadMPMissions(_missions);
+  FillMissionList(RString());
+  _difficulty = Glob().config.diffDefault;
+  LoadDifficulty();
+  if (CListBoxContainer *difficulties = DifficultyList()) difficulties->SetCurSel(_difficulty, true);
+  if (IControl *hidden = GetCtrl(IDCHidden)) hidden->ShowCtrl(false);
+}
+
+Control *DisplayServer::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
+  Control *control = Display::OnCreateCtrl(type, idc, cls);
+  auto *list = dynamic_cast<CListBoxContainer *>(control);
+  switch (idc) {
+  case IDCWorldList:
+    if (list) FillServerWorldList(*list);
+    break;
+  case IDCDifficultyList:
+    if (list) {
+      const AutoArray<DifficultySettings> &levels = Glob().config.diffSettings;
+      for (int i = 0; i < levels.Size(); ++i) list->AddString(levels[i].name);
+    }
+    break;
+  case IDCSliderA:
+  case IDCSliderB:
+    if (control) {
+      (idc == IDCSliderA ? _sliderA : _sliderB) = control;
+      control->ShowCtrl(false);
+    }
+    break;
+  default: break;
+  }
+  return control;
+}
+
+void DisplayServer::ReloadMissions(const RString &selectName) {
+  LoadMPMissions(_missions);
+  FillMissionList(selectName);
+}
+
+void DisplayServer::OnSimulate(EntityAI *vehicle) {
+  if (!NetworkManager::GetInstance().HasServer()) {
+    if (GetExitCode() < 0) Exit(2);
+    return;
+  }
+  if (GExternalRequest == 1) {
+    ReloadMissions(RString());
+    GExternalRequest = 0;
+  }
+  Display::OnSimulate(vehicle);
+}
+
+void DisplayServer::OnLBSelChanged(IControl *control, int32_t row) {
+  switch (control ? control->GetIDC() : -1) {
+  case IDCWorldList: FillMissionList(RString()); break;
+  case IDCMissionList: UpdateResumeButton(row); break;
+  case IDCDifficultyList:
+    if (auto *list = dynamic_cast<CListBoxContainer *>(control)) _difficulty = list->GetCurSel();
+    SaveDifficulty();
+    break;
+  default: Display::OnLBSelChanged(control, row); break;
+  }
+}
+
+void DisplayServer::OnButtonClicked(int32_t idc) {
+  switch (idc) {
+  case IDCPlay: StartMission(IDCPlay); break;
+  case IDCHidden: break;
+  case IDCRestart:
+    if (_resumeKind < 0) {
+      StartMission(IDCRestart);
+    } else {
+      MsgBoxButton restart, cancel;
+      restart.text = LocalizeStringByName("STR_DISP_XBOX_HINT_MISSION_RESTART");
+      restart.key = MsgBoxButton::PadKeyA;
+      cancel.text = LocalizeStringByName("STR_DISP_CANCEL");
+      cancel.key = MsgBoxButton::PadKeyB;
+      CreateMsgBox(3, LocalizeStringByName("STR_XBOX_QUESTION_RESTART_MISSION"), IDDRestartQuestion, false,
+                   &restart, &cancel);
+    }
+    break;
+  default: Display::OnButtonClicked(idc); break;
+  }
+}
+
+void DisplayServer::OnChildDestroyed(int32_t idd, int32_t exitCode) {
+  Display::OnChildDestroyed(idd, exitCode);
+  NetworkManager &network = NetworkManager::GetInstance();
+  switch (idd) {
+  case IDDEditor:
+  case IDDWizard:
+    network.SetServerState(1);
+    ReloadMissions(RString(Glob().header.mission.text));
+    if (exitCode == 1) OnButtonClicked(IDCPlay);
+    break;
+  case IDDSetup: network.SetServerState(1); break;
+  case IDDRoles: {
+    network.SetMaxPlayers(0x7fffffff);
+    CListBoxContainer *missions = MissionList();
+    UpdateResumeButton(missions ? missions->GetCurSel() : -1);
+    break;
+  }
+  case IDDDeleteMission: {
+    CListBoxContainer *missions = MissionList();
+    if (exitCode != 1 || !missions || !missions->InList(missions->GetCurSel())) break;
+    // The row's data comes from folder listings and parameter files: a
+    // name that would lead out of the game's folders deletes nothing.
+    const RString file = missions->GetData(missions->GetCurSel());
+    if (!file.IsEmpty() && IsRelativePath(file.Data())) (void)DeleteDataFile(file.Data());
+    ReloadMissions(RString());
+    break;
+  }
+  case IDDRestartQuestion:
+    if (exitCode == 1) StartMission(IDCRestart);
+    break;
+  default: break;
+  }
+}
+
+void DisplayServer::LoadDifficulty() {
+  const Config &config = Glob().config;
+  ParamFile profile;
+  if (!ParseUserParams(profile)) return;
+  ParamEntryPtr entry = profile.FindEntry(ProfileDifficultyKey);
+  if (!entry || entry->IsClass() || entry->IsArray()) return;
+  const int32_t level = config.diffNames.GetValue(ServerText(entry->GetValue()).c_str());
+  if (level >= 0) _difficulty = level;
+}
+
+void DisplayServer::SaveDifficulty() {
+  const Config &config = Glob().config;
+  if (_difficulty < 0 || _difficulty >= config.diffSettings.Size()) return;
+  ParamFile profile;
+  if (!ParseUserParams(profile)) return;
+  (void)SaveProfileText(ProfileDifficultyKey, config.diffSettings[_difficulty].name);
 }
 
 CListBoxContainer *DisplayServer::WorldList() const {
@@ -41,7 +237,11 @@ CListBoxContainer *DisplayServer::MissionList() const {
   return dynamic_cast<CListBoxContainer *>(GetCtrl(IDCMissionList));
 }
 
-const ServerMissionRecord *DisplayServer::RecordOfRow(int row) const {
+CListBoxContainer *DisplayServer::DifficultyList() const {
+  return dynamic_cast<CListBoxContainer *>(GetCtrl(IDCDifficultyList));
+}
+
+const MPMissionInfo *DisplayServer::RecordOfRow(int row) const {
   CListBoxContainer *missions = MissionList();
   if (!missions || !missions->InList(row)) return nullptr;
   const int32_t index = missions->GetValue(row);
@@ -65,11 +265,11 @@ void DisplayServer::FillMissionList(const RString &selectName) {
   missions->Clear();
   if (world.IsEmpty()) return;
   for (int i = 0; i < _missions.Size(); ++i) {
-    const ServerMissionRecord &record = _missions[i];
+    const MPMissionInfo &record = _missions[i];
     if (!record.world.IsEmpty() && stricmp(record.world.Data(), world.Data()) != 0) continue;
     const int row = missions->AddString(record.displayName.GetLocalizedValue());
     missions->SetValue(row, i);
-    missions->SetData(row, record.data);
+    missions->SetData(row, record.name);
     missions->SetFtColor(row, ColorOf(record.placement));
     missions->SetSelColor(row, ColorOf(record.placement));
   }
@@ -85,7 +285,7 @@ void DisplayServer::FillMissionList(const RString &selectName) {
   UpdateResumeButton(missions->GetCurSel());
 }
 
-RString DisplayServer::SaveFolderOf(const ServerMissionRecord &record, const RString &data) const {
+RString DisplayServer::SaveFolderOf(const MPMissionInfo &record, const RString &data) const {
   // A record listed under every world keeps its saves under the world it
   // is shown under.
   RString world = record.world;
@@ -133,7 +333,7 @@ void DisplayServer::UpdateResumeButton(int row) {
   _resumeKind = -1;
   CListBoxContainer *missions = MissionList();
   if (!missions || row < 0) return;
-  const ServerMissionRecord *record = RecordOfRow(row);
+  const MPMissionInfo *record = RecordOfRow(row);
   const RString relative = record ? SaveFolderOf(*record, missions->GetData(row)) : RString();
   const RString user = GetUserDirectory();
   if (!relative.IsEmpty() && !user.IsEmpty()) {
@@ -158,7 +358,7 @@ bool DisplayServer::SelectMission() {
   if (!worlds->InList(worldRow)) return false;
   const RString world = worlds->GetData(worldRow);
   const int row = missions->GetCurSel();
-  const ServerMissionRecord *record = RecordOfRow(row);
+  const MPMissionInfo *record = RecordOfRow(row);
   if (!record) return false;
   const RString data = missions->GetData(row);
   NetworkManager &network = NetworkManager::GetInstance();

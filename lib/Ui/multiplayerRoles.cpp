@@ -13,6 +13,9 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/turretContext.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
+#include "lib/Engine/engine.hpp"
+#include "lib/Engine/txtBank.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/playerRole.hpp"
@@ -274,18 +277,24 @@ void C2DMPRoles::DrawItem(UIViewport *viewport, float alpha, int row, bool selec
 
 // ---- the side button ----
 
-C2DMPSideButton::C2DMPSideButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t side)
-    : CActiveText(parent, idc, cls), _side(side) {
-  _sidePicture = UiLoadClassTexture(cls, "picture");
+C2DMPSideButton::C2DMPSideButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t side,
+                                 float scale)
+    : CActiveText(parent, idc, cls), _buttonScale(scale), _side(side) {
   ControlReadColor(cls, "colorShade", _colorShade);
   ControlReadColor(cls, "colorDisabled", _colorDisabled);
   _pictureWidth = ControlReadFloat(cls, "pictureWidth");
   _pictureHeight = ControlReadFloat(cls, "pictureHeight");
   _textHeight = ControlReadFloat(cls, "textHeight");
   _pictureDisabled = UiLoadClassTexture(cls, "sideDisabled");
+
+  RString picture = FindPicture(ControlReadText(cls, "picture"));
+  picture.Lower();
+  AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
+  if (bank && !picture.IsEmpty()) _sidePicture = bank->Load(picture.Data());
+  if (_sidePicture) _sidePicture->SetUsageHint(3);
 }
 
-C2DMPSideButton::~C2DMPSideButton() = default;
+C2DMPSideButton::~C2DMPSideButton() { _pictureDisabled = Ref<Texture>(); }
 
 void C2DMPSideButton::Draw(UIViewport *viewport, float alpha) {
   if (!viewport) return;

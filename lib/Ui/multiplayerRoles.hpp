@@ -107,10 +107,13 @@ private:
 
 class C2DMPSideButton : public CActiveText {
 public:
-  // The active-text keys and "picture", "colorShade", "colorDisabled",
-  // "pictureWidth", "pictureHeight", "textHeight" and "sideDisabled"; side
-  // 0 East, 1 West, 2 Resistance, 3 Civilian.
-  C2DMPSideButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t side);
+  // The active-text keys and "colorShade", "colorDisabled",
+  // "pictureWidth", "pictureHeight", "textHeight" and "sideDisabled"; the
+  // state word 0 and the scale kept; "picture" resolved as a picture name,
+  // lower-cased and loaded with usage hint 3. Side 0 East, 1 West,
+  // 2 Resistance, 3 Civilian.
+  C2DMPSideButton(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, int32_t side, float scale = 1);
+  // Releases the "sideDisabled" texture, then the active text.
   ~C2DMPSideButton() override;
 
   // The frame while selected, the side's picture centred at the top, the
@@ -127,12 +130,18 @@ public:
   float GetPictureWidth() const { return _pictureWidth; }
   float GetPictureHeight() const { return _pictureHeight; }
   float GetTextHeight() const { return _textHeight; }
+  // The word the role lobby's handlers keep the button's state in.
+  int32_t GetState() const { return _state; }
+  void SetState(int32_t state) { _state = state; }
+  float GetButtonScale() const { return _buttonScale; }
 
 private:
   Ref<Texture> _sidePicture;
+  int32_t _state = 0;
   PackedColor _colorShade{0u};
   PackedColor _colorDisabled{0xFFFFFFFFu};
   float _pictureWidth = 0, _pictureHeight = 0, _textHeight = 0;
+  float _buttonScale = 1;
   Ref<Texture> _pictureDisabled;
   int32_t _side;
   bool _selected = false;

@@ -73,6 +73,7 @@ public:
   // flag goes to the roles list, which then does not switch AI per role.
   explicit DisplayMultiplayerSetup(bool listFlag = false);
   ~DisplayMultiplayerSetup() override;
+  bool GetListFlag() const { return _listFlag; }
 
   // 104-107 of type 11 become the side buttons of sides 1, 0, 2 and 3, 109
   // of type 5 the roles list (another type: nothing); lists 111 and 113

@@ -130,16 +130,27 @@ std::optional<RString> ReadBriefingValue(ParamFile &file, bool binary, OpenText 
   return value;
 }
 
-// The briefing name of the mission folder (ending in '\').
+// The briefing name of the mission folder (ending in '\') with its string
+// table loaded as "Temporary".
 std::optional<RString> ReadFolderBriefingValue(const std::string &folder) {
   (void)LoadStringtable(BriefingTableName, (folder + "stringtable.csv").c_str(), BriefingTablePriority, true);
-  const std::string missionFile = folder + "mission.zxm";
+  return ReadMissionBriefingName(RString(folder.c_str()));
+}
+
+} // namespace
+
+std::optional<RString> ReadMissionBriefingName(const RString &folder) {
+  const std::string missionFile = PackedText(folder) + "mission.zxm";
   ParamFile file;
   const bool binary = ParamFileParseBin(file, missionFile.c_str());
   return ReadBriefingValue(file, binary, [&](QIFStreamB &in) { in.AutoOpen(missionFile.c_str()); });
 }
 
-} // namespace
+std::optional<RString> ReadMissionBriefingName(QFBank &bank) {
+  ParamFile file;
+  const bool binary = ParamFileParseBinFromBank(file, bank, "mission.zxm");
+  return ReadBriefingValue(file, binary, [&](QIFStreamB &in) { in.OpenFromBank(&bank, "mission.zxm"); });
+}
 
 RString MountPackedMission(const RString &path) {
   const std::string text = PackedText(path);
@@ -198,9 +209,7 @@ void ReadBriefingName(LocalizedString &out, const RString &path, bool isFolder) 
     QFBank bank;
     if (!bank.Open(text.c_str())) return;
     (void)LoadStringtable(BriefingTableName, &bank, "stringtable.csv", BriefingTablePriority, true);
-    ParamFile file;
-    const bool binary = ParamFileParseBinFromBank(file, bank, "mission.zxm");
-    name = ReadBriefingValue(file, binary, [&](QIFStreamB &in) { in.OpenFromBank(&bank, "mission.zxm"); });
+    name = ReadMissionBriefingName(bank);
   }
   if (name) out = MakeLocalizedString(*name);
 }

@@ -12,6 +12,8 @@
 // missions too): their texts are read with bounded readers, expressions in
 // them are not run here, and names taken from them never lead out of the
 // folder they belong to.
+#include <optional>
+
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/rString.hpp"
 #include "lib/Network/networkUtilities.hpp"
@@ -58,6 +60,13 @@ void ReadBriefingName(LocalizedString &out, const RString &path, bool isFolder);
 // runs. False when it is missing or does not parse (what was read stays).
 bool ReadMissionDescription(ParamFile &out, const RString &folder);
 bool ReadMissionDescription(ParamFile &out, QFBank &bank);
+// The briefing name of a mission's "mission.zxm" in a folder (ending in
+// '\') or an open bank: "Mission" >> "Intel" >> "briefingName" of the
+// binary form, else the first quoted "briefingName" value within the first
+// 4096 bytes of its text; none when absent or empty. No string table is
+// loaded.
+std::optional<RString> ReadMissionBriefingName(const RString &folder);
+std::optional<RString> ReadMissionBriefingName(QFBank &bank);
 // ReadBriefingName of a folder, or of a bank where path + ".pbo" exists.
 void ReadMissionDisplayName(LocalizedString &out, const RString &path);
 // The briefing name of the folder (ending in '\') with a key of its own

@@ -41,6 +41,7 @@ constinit float GObjectViewDistance = 900.0f;
 constinit float GViewDistance2 = 900.0f;
 constinit float GShadowDistance = 100.0f;
 constinit float GBenchmark = 0.0f;
+constinit int32_t GExternalRequest = 0;
 constinit bool GEnvironmentDisabled = false;
 constinit int32_t GPlayerSide = 4;
 

@@ -2073,6 +2073,10 @@ extern MissionAmbience GMissionAmbience;
 // The processor speed figure of the view settings; never measured (0).
 extern float GBenchmark;
 
+// The world's pending external request: 1 asks the host's mission list to
+// be read again, after which the lobby resets it to 0.
+extern int32_t GExternalRequest;
+
 // Refreshes the active progress display (lib/World/progress.hpp) during long
 // operations; nothing while none is active.
 void ProgressRefresh();

@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Ui/displayRemoteMissions.hpp"
+#include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Ui/playersNetworkFixture.hpp"
 
 namespace {
@@ -58,7 +63,8 @@ std::string ClientResources() {
   const std::string progress =
       "class Progress { type = 8; idc = 103; x = 0; y = 0.8; w = 1; h = 0.05; colorBar[] = {1, 1, 1, 1}; };";
   return std::string(uitest::SessionMsgBoxClass) +
-         "class CfgWorldList { class Intro {}; };\n" +
+         "class CfgWorldList { class Intro {}; };\n"
+         "class CfgWorlds { class Intro { worldName = \"worlds\\intro\"; }; };\n" +
          SessionDisplayClass("RscDisplayClient", 33, SessionTextClass("Text", 101) +
                                                        SessionListClass("Players", 102, 0.2f) + progress) +
          SessionDisplayClass("RscDisplayRemoteMissions", 17, SessionListClass("Islands", 101, 0) +
@@ -78,6 +84,7 @@ class ClientLobbyTest : public uitest::SessionDisplayTest {
 protected:
   void SetUp() override {
     SessionDisplayTest::SetUp();
+    UseWorldFiles({"intro"});
     Strings(ClientStrings);
     Config(ClientResources());
     ::Config &config = Glob().config;
@@ -333,10 +340,74 @@ TEST_F(ClientLobbyTest, ClosingChildrenEndTheLobbyOrReopenTheChoice) {
   }
 }
 
+// Button 1's steps, each noting what the steps before it left: the
+// campaign switch, the interface reset.
+class LeavingSession : public MissionSessionFunctions {
+public:
+  void SetCampaign(bool inUserFolder, RString directory, bool reset) override {
+    steps.push_back(std::string("SetCampaign ") + (inUserFolder ? "1 " : "0 ") + directory.Data() +
+                    (reset ? " 1" : " 0") + " campaign=" + CurrentCampaignProgress().campaign.Data());
+    MissionSessionFunctions::SetCampaign(inUserFolder, directory, reset);
+  }
+  std::vector<std::string> steps;
+};
+
+class ResetRecordingUI : public AbstractUI {
+public:
+  explicit ResetRecordingUI(std::vector<std::string> &steps) : _steps(steps) {}
+  void Reset() override {
+    _steps.push_back("Reset groups=" + std::to_string(GMissionTemplate().groups.Size()) +
+                     " difficulty=" + std::to_string(Glob().config.difficulty) +
+                     " mission=" + CurrentCampaignProgress().mission.Data());
+  }
+
+private:
+  std::vector<std::string> &_steps;
+};
+
+TEST_F(ClientLobbyTest, ButtonOneLeavesTheCampaignAndMissionBehindInOrder) {
+  LeavingSession session;
+  SetMissionSession(&session);
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  world.SetInGameUI(new ResetRecordingUI(session.steps));
+  const CampaignProgress previousProgress = CurrentCampaignProgress();
+  for (bool known : {false, true}) {
+    SCOPED_TRACE(known ? "identity known" : "no identity");
+    session.steps.clear();
+    CampaignProgress &progress = CurrentCampaignProgress();
+    progress.campaign = "camp", progress.battle = "b1", progress.mission = "m1";
+    Glob().config.difficulty = Glob().config.diffDefault - 1;
+    GMissionTemplate().groups.Add(ArcadeGroup());
+    Ref<DisplayClient> lobby = Lobby();
+    network.player = known ? 3 : 99;
+    lobby->OnButtonClicked(1);
+    const std::string defaultLevel = std::to_string(Glob().config.diffDefault);
+    EXPECT_EQ(session.steps, (std::vector<std::string>{"SetCampaign 0  1 campaign=camp",
+                                                        "Reset groups=0 difficulty=" + defaultLevel + " mission="}));
+    EXPECT_STREQ(CurrentCampaignProgress().campaign.Data(), "");
+    EXPECT_STREQ(CurrentCampaignProgress().battle.Data(), "");
+    EXPECT_EQ(Glob().config.difficulty, Glob().config.diffDefault);
+    auto *setup = dynamic_cast<DisplayMultiplayerSetup *>(lobby->GetChild());
+    EXPECT_EQ(setup != nullptr, known);
+    if (setup) EXPECT_FALSE(setup->GetListFlag()) << "the list flag is false";
+    network.identities.Clear();
+  }
+  world.SetInGameUI(nullptr);
+  GWorld = previousWorld;
+  CurrentCampaignProgress() = previousProgress;
+  GMissionTemplate().Clear();
+  SetMissionSession(nullptr);
+}
+
 TEST_F(ClientLobbyTest, ButtonsThreeAndOne) {
   Ref<DisplayClient> lobby = Lobby();
   lobby->OnButtonClicked(3);
   EXPECT_EQ(lobby->GetExitCode(), 3);
+  lobby->Exit(1);
+  lobby->OnButtonClicked(3);
+  EXPECT_EQ(lobby->GetExitCode(), 1) << "a set exit code stays";
   lobby->Exit(-1);
   network.player = 99;
   lobby->OnButtonClicked(1);

@@ -25,9 +25,10 @@ constexpr auto RemoteText = uitest::SessionTextClass;
 // The worlds, game types and the three resources: the island form's 101 is
 // a list, the game-pad form's a text (each test loads the one it needs).
 const char *const RemoteWorlds =
-    "class CfgWorlds { class Intro { description = \"Intro Island\"; }; class Desert { description = \"Desert "
-    "Land\"; }; };\n"
-    "class CfgWorldList { class Intro {}; class Desert {}; };\n"
+    "class CfgWorlds { class Intro { description = \"Intro Island\"; worldName = \"worlds\\intro\"; };"
+    " class Desert { description = \"Desert Land\"; worldName = \"worlds\\desert\"; };"
+    " class Dry { description = \"No File\"; worldName = \"worlds\\dry\"; }; };\n"
+    "class CfgWorldList { class Intro {}; class Dry {}; class Desert {}; };\n"
     "class CfgMPGameTypes { class CTF { name = \"Capture\"; }; class DM { name = \"Deathmatch\"; }; };\n";
 
 std::string IslandResource() {
@@ -55,6 +56,7 @@ class RemoteMissionsTest : public uitest::SessionDisplayTest {
 protected:
   void SetUp() override {
     SessionDisplayTest::SetUp();
+    UseWorldFiles({"intro", "desert"});
     Strings("STR_XBOX_VOTED_TOP_DIFF_TITLE,Leading: %s\nSTR_XBOX_VOTED_TIMEOUT,%d s left\n"
             "STR_DISP_SRVSETUP_PLAYERS,Players: %d\n");
     Config(RemoteWorlds + IslandResource() + VotedResource());
@@ -128,13 +130,23 @@ TEST_F(RemoteMissionsTest, AnIslandListsItsMissionsSortedAndKeepsTheChosenName) 
   EXPECT_EQ(Selected(*display, 102), "Charlie");
 }
 
+TEST_F(RemoteMissionsTest, TheIslandsAreTheLobbysWithTheCurrentWorldSelected) {
+  const MissionNameBuffer previousWorld = Glob().header.worldName;
+  (void)Glob().header.worldName.Assign("DESERT");
+  Ref<DisplayRemoteMissions> display = new DisplayRemoteMissions();
+  EXPECT_EQ(Rows(*display, 101), (Texts{"Intro Island", "Desert Land"})) << "Dry has no world file";
+  EXPECT_EQ(Selected(*display, 101), "Desert Land");
+  EXPECT_EQ(Rows(*display, 102), Texts{"Bravo"}) << "the selection was notified";
+  Glob().header.worldName = previousWorld;
+}
+
 TEST_F(RemoteMissionsTest, TheIslandFormsButtonsDoubleClickAndDifficulty) {
   Ref<DisplayRemoteMissions> display = new DisplayRemoteMissions();
   const Texts levels = Rows(*display, 104);
   ASSERT_EQ(levels.size(), size_t(LevelBase()) + 2);
   EXPECT_EQ(Texts(levels.end() - 2, levels.end()), (Texts{"Recruit", "Veteran"}));
   EXPECT_EQ(display->GetDifficulty(), LevelBase() + 1);
-  EXPECT_EQ(List(*display, 104)->GetCurSel(), LevelBase() + 1) << "the current level is chosen";
+  EXPECT_EQ(List(*display, 104)->GetCurSel(), -1) << "no level is selected";
   List(*display, 104)->SetCurSel(LevelBase(), true);
   EXPECT_EQ(display->GetDifficulty(), LevelBase());
   EXPECT_FALSE(dynamic_cast<Control *>(display->GetCtrl(103))->IsVisible());

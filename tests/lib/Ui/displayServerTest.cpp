@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "Es/Platform/files.hpp"
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/uiControls.hpp"
+#include "lib/Ui/gameConfig.hpp"
 #include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
 #include "tests/lib/Ui/packedMissionsFixture.hpp"
+#include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 #include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace packedtest {
@@ -63,9 +67,9 @@ protected:
     PackedMissionTest::TearDown();
   }
   void Add(int32_t placement, const char *data, const char *world, const char *name, const char *campaign = "") {
-    ServerMissionRecord record;
+    MPMissionInfo record;
     record.placement = placement;
-    record.data = data;
+    record.name = data;
     record.world = world;
     record.campaign = campaign;
     record.displayName = LocalizedString(name, LocalizedString::PlainText);
@@ -248,6 +252,332 @@ TEST_F(DisplayServerTest, SelectMissionNeedsAWorldAndAMission) {
   log.calls.clear();
   EXPECT_FALSE(display->SelectMission());
   EXPECT_TRUE(log.calls.empty());
+}
+
+
+// ---- the host's lobby ----
+
+// The lobby's resource with every control it uses, the message box, three
+// worlds (Island0 and Island1 with world files, Island2 without) and the
+// host's network manager.
+const char *const LobbyResource = R"(
+class CfgWorldList { class Island0 {}; class Island1 {}; class Island2 {}; notAClass = 1; };
+class CfgWorlds {
+  class Island0 { description = "Zero"; worldName = "worlds\island0"; icon = "\Pics\Isle0.PAA"; };
+  class Island1 { description = "First"; worldName = "worlds\island1"; icon = "\Pics\Isle1.PAA"; };
+  class Island2 { description = "Second"; worldName = "worlds\island2"; };
+};
+class RscDisplayServer {
+  idd = 17;
+  colorEditor[] = {1, 0, 1, 1};
+  colorWizard[] = {0, 1, 1, 1};
+  colorMission[] = {1, 1, 1, 1};
+  colorMissionEditor[] = {1, 0, 0, 1};
+  colorMissionWizard[] = {0, 1, 0, 1};
+  class controls {
+    class Worlds { idc = 101; type = 5; style = 0; x = 0; y = 0; w = 0.3; h = 0.3; font = "f"; sizeEx = 0.03; rowHeight = 0.03; };
+    class Missions { idc = 102; type = 5; style = 0; x = 0.4; y = 0; w = 0.3; h = 0.3; font = "f"; sizeEx = 0.03; rowHeight = 0.03; };
+    class Hidden { idc = 103; type = 0; style = 0; x = 0; y = 0.9; w = 0.2; h = 0.05; font = "f"; sizeEx = 0.03; text = ""; };
+    class Levels { idc = 104; type = 5; style = 0; x = 0; y = 0.4; w = 0.3; h = 0.3; font = "f"; sizeEx = 0.03; rowHeight = 0.03; };
+    class Play { idc = 1; type = 0; style = 0; x = 0; y = 0.8; w = 0.2; h = 0.05; font = "f"; sizeEx = 0.03; text = ""; };
+    class Restart { idc = 123; type = 0; style = 0; x = 0.3; y = 0.8; w = 0.2; h = 0.05; font = "f"; sizeEx = 0.03; text = ""; };
+    class SliderA { idc = 126; type = 0; style = 0; x = 0.5; y = 0.8; w = 0.2; h = 0.05; font = "f"; sizeEx = 0.03; text = ""; };
+    class SliderB { idc = 128; type = 0; style = 0; x = 0.7; y = 0.8; w = 0.2; h = 0.05; font = "f"; sizeEx = 0.03; text = ""; };
+  };
+};
+)";
+
+// The host's manager: a server while the flag says so; it notes the calls
+// the lobby makes.
+class LobbyServer : public NetworkManager {
+public:
+  LobbyServer() : _previous(NetworkManager::SetInstance(this)) {}
+  ~LobbyServer() override { NetworkManager::SetInstance(_previous); }
+  bool HasServer() const override { return server; }
+  bool Init(const RString &address, int32_t port, bool startSearch) override {
+    calls.push_back("Init(" + Str(address) + "," + std::to_string(port) + "," + (startSearch ? "1" : "0") + ")");
+    return true;
+  }
+  bool CreateSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers, bool lan,
+                     int32_t port, int32_t flags, const RString &configuration, int32_t parameter) override {
+    calls.push_back("CreateSession(" + std::to_string(kind) + "," + Str(name) + "," + Str(password) + "," +
+                    std::to_string(maxPlayers) + "," + (lan ? "1" : "0") + "," + std::to_string(port) + "," +
+                    std::to_string(flags) + "," + Str(configuration) + "," + std::to_string(parameter) + ")");
+    server = serverAfterCreate;
+    return true;
+  }
+  void SetServerState(int32_t state) override { calls.push_back("SetServerState(" + std::to_string(state) + ")"); }
+  void SetMaxPlayers(int32_t limit) override { calls.push_back("SetMaxPlayers(" + std::to_string(limit) + ")"); }
+
+  bool server = true, serverAfterCreate = true;
+  std::vector<std::string> calls;
+
+private:
+  NetworkManager *_previous;
+};
+
+class ServerLobbyTest : public PackedMissionTest {
+protected:
+  void SetUp() override {
+    PackedMissionTest::SetUp();
+    _previousEngine = GEngine;
+    uitest::UseWholeScreen(engine);
+    GEngine = &engine;
+    UseGlobal(std::string(LobbyResource) + uitest::SessionMsgBoxClass);
+    GlobalStrings("STR_SINGLE_PLAY,Play\nSTR_SINGLE_RESUME,Resume\nSTR_SINGLE_RESTART,Restart\n"
+                  "STR_LOAD_WORLD,Loading\nSTR_XBOX_QUESTION_RESTART_MISSION,Start again?\n"
+                  "STR_DISP_XBOX_HINT_MISSION_RESTART,Again\nSTR_DISP_CANCEL,Cancel\n");
+    Write("worlds/island0.wrp", "w");
+    Write("worlds/island1.wrp", "w");
+    Write("MPMissions/Alpha.Island1/mission.zxm", "briefingName = \"Alpha\";");
+    Write("MPMissions/Bravo.Island1/mission.zxm", "briefingName = \"Bravo\";");
+    Config &config = Glob().config;
+    _previousLevels = config.diffSettings;
+    _previousDifficulty = config.difficulty, _previousDefault = config.diffDefault;
+    config.diffNames.Clear();
+    config.diffSettings.Clear();
+    for (const char *name : {"Recruit", "Regular", "Veteran"}) {
+      config.diffNames.AddValue(name);
+      DifficultySettings level;
+      level.name = name;
+      config.diffSettings.Add(level);
+    }
+    config.difficulty = 0, config.diffDefault = 1;
+    _previousWorld = Glob().header.worldName;
+    (void)Glob().header.worldName.Assign("island1");
+    GExternalRequest = 0;
+  }
+  void TearDown() override {
+    lobby = Ref<DisplayServer>();
+    Config &config = Glob().config;
+    config.diffNames.Clear();
+    config.diffSettings = _previousLevels;
+    for (int i = 0; i < _previousLevels.Size(); ++i) config.diffNames.AddValue(_previousLevels[i].name.Data());
+    config.difficulty = _previousDifficulty, config.diffDefault = _previousDefault;
+    Glob().header.worldName = _previousWorld;
+    GExternalRequest = 0;
+    GEngine = _previousEngine;
+    PackedMissionTest::TearDown();
+  }
+  CListBoxContainer *List(int32_t idc) const { return dynamic_cast<CListBoxContainer *>(lobby->GetCtrl(idc)); }
+  std::vector<std::string> Rows(int32_t idc) const {
+    std::vector<std::string> rows;
+    const CListBoxContainer *list = List(idc);
+    for (int i = 0; list && i < list->GetSize(); ++i) rows.push_back(Str(list->GetText(i)));
+    return rows;
+  }
+  bool Shown(int32_t idc) const {
+    auto *control = dynamic_cast<Control *>(lobby->GetCtrl(idc));
+    return control && control->IsVisible();
+  }
+  std::string ProfileText() const { return testsupport::TempDir::Read(user / "alpha.cfg"); }
+  std::vector<int32_t> Starts() const {
+    const AutoArray<int32_t> &starts = lobby->GetStartRequests();
+    return std::vector<int32_t>(starts.Data(), starts.Data() + starts.Size());
+  }
+  // Opens the lobby; its creation steps are not the manager's calls.
+  void Open() {
+    lobby = new DisplayServer();
+    network.calls.clear();
+  }
+
+  uitest::UiEngine engine;
+  LobbyServer network;
+  Ref<DisplayServer> lobby;
+
+private:
+  Engine *_previousEngine = nullptr;
+  AutoArray<DifficultySettings> _previousLevels;
+  int32_t _previousDifficulty = 0, _previousDefault = 0;
+  MissionNameBuffer _previousWorld;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ServerLobbyTest, ConstructionListsIslandsWithWorldFilesMissionsAndDifficulties) {
+  RString icon = FindPicture(RString("\\Pics\\Isle1.PAA"));
+  icon.Lower();
+  Open();
+  EXPECT_EQ(Rows(101), (Texts{"Zero", "First"})) << "Island2 has no world file";
+  EXPECT_EQ(Str(List(101)->GetData(1)), "Island1");
+  EXPECT_EQ(List(101)->GetCurSel(), 1) << "the current world, without case";
+  EXPECT_EQ(engine.textBank.loads[icon.Data()], 1) << icon.Data();
+  EXPECT_EQ(Rows(102), (Texts{"Alpha", "Bravo"}));
+  EXPECT_EQ(lobby->GetMissions().Size(), 2);
+  EXPECT_EQ(Rows(104), (Texts{"Recruit", "Regular", "Veteran"}));
+  EXPECT_FALSE(Shown(103));
+  ASSERT_NE(lobby->GetSliderA(), nullptr);
+  EXPECT_FALSE(lobby->GetSliderA()->IsVisible());
+  EXPECT_FALSE(lobby->GetSliderB()->IsVisible());
+  EXPECT_EQ(lobby->GetEditorColor(), PackedColor(0xFFFF00FFu));
+  EXPECT_EQ(lobby->GetWizardColor(), PackedColor(0xFF00FFFFu));
+
+  (void)Glob().header.worldName.Assign("Elsewhere");
+  Open();
+  EXPECT_EQ(List(101)->GetCurSel(), 0) << "row 0 without the current world";
+}
+
+TEST_F(ServerLobbyTest, TheDifficultyComesFromTheProfileAndIsWrittenBack) {
+  struct Case {
+    const char *profile;
+    int32_t level;
+    const char *written;
+  };
+  const Case cases[] = {
+      {"difficultyMP=\"Veteran\";\r\nother=1;\r\n", 2, "difficultyMP=\"Veteran\""},
+      {"difficultyMP=\"Nobody\";\r\nother=1;\r\n", 1, "difficultyMP=\"Regular\""},
+      {"other=1;\r\n", 1, "difficultyMP=\"Regular\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.profile);
+    (void)user.Write("alpha.cfg", c.profile);
+    Open();
+    EXPECT_EQ(lobby->GetDifficulty(), c.level);
+    EXPECT_EQ(List(104)->GetCurSel(), c.level);
+    EXPECT_NE(ProfileText().find(c.written), std::string::npos) << ProfileText();
+    EXPECT_NE(ProfileText().find("other"), std::string::npos) << "the other keys stay";
+  }
+  List(104)->SetCurSel(0, true);
+  EXPECT_EQ(lobby->GetDifficulty(), 0);
+  EXPECT_NE(ProfileText().find("difficultyMP=\"Recruit\""), std::string::npos) << ProfileText();
+
+  std::filesystem::remove(user / "alpha.cfg");
+  Open();
+  EXPECT_EQ(lobby->GetDifficulty(), 1);
+  List(104)->SetCurSel(2, true);
+  EXPECT_FALSE(std::filesystem::exists(user / "alpha.cfg")) << "no profile, nothing written";
+}
+
+TEST_F(ServerLobbyTest, FramesEndWithoutAServerAndReloadOnTheExternalRequest) {
+  Open();
+  Write("MPMissions/Charlie.Island1/mission.zxm", "briefingName = \"Charlie\";");
+  GExternalRequest = 1;
+  network.server = false;
+  lobby->OnSimulate(nullptr);
+  EXPECT_EQ(lobby->GetExitCode(), 2);
+  EXPECT_EQ(GExternalRequest, 1) << "nothing else runs";
+  EXPECT_EQ(Rows(102), (Texts{"Alpha", "Bravo"}));
+
+  Open();
+  network.server = true;
+  Write("MPMissions/Delta.Island1/mission.zxm", "briefingName = \"Delta\";");
+  lobby->OnSimulate(nullptr);
+  EXPECT_EQ(Rows(102), (Texts{"Alpha", "Bravo", "Charlie", "Delta"}));
+  EXPECT_EQ(GExternalRequest, 0);
+  EXPECT_EQ(lobby->GetExitCode(), -1);
+}
+
+TEST_F(ServerLobbyTest, ButtonsStartTheMissionAndAskBeforeARestart) {
+  Open();
+  lobby->OnButtonClicked(1);
+  lobby->OnButtonClicked(103);
+  lobby->OnButtonClicked(123);
+  EXPECT_EQ(Starts(), (std::vector<int32_t>{1, 123})) << "no saved game: no question";
+  EXPECT_EQ(lobby->GetMsgBox(), nullptr);
+
+  (void)user.Write("Saved/mpmissions/Alpha.Island1/save.qls", "x");
+  lobby->UpdateResumeButton(0);
+  ASSERT_GE(lobby->GetResumeKind(), 0);
+  lobby->OnButtonClicked(123);
+  const MsgBox *box = lobby->GetMsgBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->flags, 3);
+  EXPECT_EQ(Str(box->text), "Start again?");
+  EXPECT_EQ(box->GetIDD(), DisplayServer::IDDRestartQuestion);
+  EXPECT_EQ(Str(GetTextContainer(const_cast<MsgBox *>(box)->GetCtrl(1))->GetText()), "Again");
+  EXPECT_EQ(Str(GetTextContainer(const_cast<MsgBox *>(box)->GetCtrl(2))->GetText()), "Cancel");
+  EXPECT_EQ(Starts(), (std::vector<int32_t>{1, 123}));
+  uitest::AnswerMsgBox(*lobby, 2);
+  EXPECT_EQ(Starts(), (std::vector<int32_t>{1, 123})) << "cancelled";
+  lobby->OnButtonClicked(123);
+  uitest::AnswerMsgBox(*lobby, 1);
+  EXPECT_EQ(Starts(), (std::vector<int32_t>{1, 123, 123})) << "confirmed by the pad key of the first button";
+}
+
+TEST_F(ServerLobbyTest, ClosedChildren) {
+  struct Case {
+    int32_t idd, exitCode;
+    Texts calls;
+    std::vector<int32_t> starts;
+  };
+  const Case cases[] = {
+      {26, 1, {"SetServerState(1)"}, {1}},
+      {26, 2, {"SetServerState(1)"}, {}},
+      {128, 1, {"SetServerState(1)"}, {1}},
+      {59, 2, {"SetServerState(1)"}, {}},
+      {70, 2, {"SetMaxPlayers(2147483647)"}, {}},
+      {234, 1, {}, {123}},
+      {234, 2, {}, {}},
+      {300, 1, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.idd) + " " + std::to_string(c.exitCode));
+    Open();
+    Write("MPMissions/Echo.Island1/mission.zxm", "briefingName = \"Echo\";");
+    lobby->SetChild(new Display());
+    lobby->OnChildDestroyed(c.idd, c.exitCode);
+    EXPECT_EQ(lobby->GetChild(), nullptr) << "the child is released";
+    EXPECT_EQ(network.calls, c.calls);
+    EXPECT_EQ(Starts(), c.starts);
+    const bool rebuilt = c.idd == 26 || c.idd == 128;
+    EXPECT_EQ(Rows(102).size(), rebuilt ? 3u : 2u);
+    std::filesystem::remove_all(dir / "game/MPMissions/Echo.Island1");
+  }
+}
+
+TEST_F(ServerLobbyTest, TheRolesClosingSelectsTheMissionAgainAndADeletionRebuilds) {
+  Open();
+  (void)user.Write("Saved/mpmissions/Bravo.Island1/save.qls", "x");
+  List(102)->SetCurSel(1, false);
+  lobby->OnChildDestroyed(70, 2);
+  EXPECT_GE(lobby->GetResumeKind(), 0) << "the selected row's save";
+
+  // The row's data names the file.
+  Write("Bravo", "the file of the row");
+  lobby->OnChildDestroyed(209, 2);
+  EXPECT_TRUE(Exists("Bravo"));
+  std::filesystem::remove_all(dir / "game/MPMissions/Bravo.Island1");
+  lobby->OnChildDestroyed(209, 1);
+  EXPECT_FALSE(Exists("Bravo"));
+  EXPECT_EQ(Rows(102), Texts{"Alpha"});
+
+  // A row whose data would lead out of the game folder deletes nothing.
+  const std::string outside = dir.Write("outside", "kept");
+  MPMissionInfo escaping;
+  escaping.placement = MPWizardMission;
+  escaping.name = "..\\outside";
+  escaping.world = "Island1";
+  escaping.displayName = LocalizedString("AAA", LocalizedString::PlainText);
+  lobby->GetMissions().Add(escaping);
+  lobby->FillMissionList("..\\outside");
+  ASSERT_EQ(Str(List(102)->GetData(List(102)->GetCurSel())), "..\\outside");
+  lobby->OnChildDestroyed(209, 1);
+  EXPECT_TRUE(Platform::PathExists(outside));
+}
+
+TEST_F(ServerLobbyTest, CreateServerDisplayHostsAndOpensTheLobbyOverTheTopDisplay) {
+  World world;
+  World *previousWorld = GWorld;
+  GWorld = &world;
+  CreateServerDisplay();
+  EXPECT_TRUE(network.calls.empty()) << "no display on top";
+
+  Ref<Display> top = new Display();
+  world.SetOptions(top.GetRef());
+  network.server = false;
+  network.serverAfterCreate = false;
+  CreateServerDisplay();
+  EXPECT_EQ(network.calls, (Texts{"Init(,0,0)", "CreateSession(2,,,8,0,0,0,,0)"}));
+  EXPECT_EQ(top->GetChild(), nullptr) << "no server";
+
+  network.calls.clear();
+  network.serverAfterCreate = true;
+  CreateServerDisplay();
+  EXPECT_EQ(network.calls.size(), 2u);
+  EXPECT_NE(dynamic_cast<DisplayServer *>(top->GetChild()), nullptr);
+  top->SetChild(nullptr);
+  world.SetOptions(nullptr);
+  GWorld = previousWorld;
 }
 
 } // namespace packedtest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/multiplayerRoles.hpp"
 #include "tests/lib/Ui/multiplayerRolesFixture.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
@@ -75,6 +76,13 @@ protected:
     display.AddControl(button);
     return button;
   }
+  // The side picture "westpic": the button asks the bank for the name the
+  // picture search answers, here the name itself (no such file).
+  Texture *SidePicture() {
+    Ref<Texture> &texture = engine.textBank.textures["westpic"];
+    if (!texture) texture = new cluttertest::PixelTexture(8, 8, std::vector<uint32_t>(64));
+    return texture.GetRef();
+  }
   // The middle of row r, in the text area or in the AI column.
   static float RowY(float r) { return 0.05f * r + 0.025f; }
   static constexpr float TextX = 0.4f, AIX = 0.95f;
@@ -93,7 +101,7 @@ TEST_F(MultiplayerRolesTest, ConstructionReadsTheColoursAndPictures) {
   EXPECT_EQ(list->GetPictureAIOn(), aiOn);
   EXPECT_EQ(list->GetPictureAIOff(), aiOff);
   EXPECT_TRUE(list->IsAIToggleForbidden());
-  Texture *picture = NamedTexture("westpic");
+  Texture *picture = SidePicture();
   Texture *disabled = NamedTexture("sidedis");
   C2DMPSideButton *side = MakeSide(1);
   EXPECT_EQ(side->GetSidePicture(), picture);
@@ -103,6 +111,38 @@ TEST_F(MultiplayerRolesTest, ConstructionReadsTheColoursAndPictures) {
   EXPECT_FLOAT_EQ(side->GetTextHeight(), 0.25f);
   EXPECT_EQ(side->GetSide(), 1);
   EXPECT_FALSE(side->IsSelected());
+}
+
+// A texture that notes the usage hint it was given.
+class HintedTexture : public cluttertest::PixelTexture {
+public:
+  HintedTexture() : PixelTexture(1, 1, {0u}) {}
+  void SetUsageHint(int32_t hint) override { hints.push_back(hint); }
+  std::vector<int32_t> hints;
+};
+
+TEST_F(MultiplayerRolesTest, SideButtonSettingsAndItsPictureByPictureName) {
+  Config(std::string(RolesClass) +
+         "class DataSide : Side { picture = \"\\Data\\West.PAA\"; colorShade[] = {0, 0, 1, 1}; };");
+  RString expected = FindPicture(RString("\\Data\\West.PAA"));
+  expected.Lower();
+  auto *hinted = new HintedTexture();
+  engine.textBank.textures[expected.Data()] = hinted;
+  Texture *disabled = NamedTexture("sidedis");
+  auto *button = new C2DMPSideButton(&display, 105, *(Pars() >> "DataSide"), 0, 0.75f);
+  display.AddControl(button);
+  EXPECT_EQ(button->GetState(), 0);
+  EXPECT_FLOAT_EQ(button->GetButtonScale(), 0.75f);
+  EXPECT_EQ(button->GetColorShade(), PackedColor(0xFF0000FFu));
+  EXPECT_EQ(button->GetColorDisabled(), PackedColor(0xFF808080u));
+  EXPECT_FLOAT_EQ(button->GetPictureHeight(), 0.5f);
+  EXPECT_EQ(engine.textBank.loads[expected.Data()], 1) << expected.Data();
+  EXPECT_EQ(button->GetSidePicture(), hinted);
+  EXPECT_EQ(hinted->hints, std::vector<int32_t>{3});
+  EXPECT_EQ(button->GetPictureDisabled(), disabled);
+  EXPECT_EQ(disabled->RefCounter(), 2);
+  display.RemoveControl(button);
+  EXPECT_EQ(disabled->RefCounter(), 1) << "released with the button";
 }
 
 TEST_F(MultiplayerRolesTest, RoleRowsShowDescriptionOccupantAndAIColumn) {
@@ -303,7 +343,7 @@ TEST_F(MultiplayerRolesTest, SideButtonsCountTheirSidesRoles) {
 }
 
 TEST_F(MultiplayerRolesTest, SideButtonsFrameColoursAndDisabledLook) {
-  Texture *picture = NamedTexture("westpic");
+  Texture *picture = SidePicture();
   Texture *disabled = NamedTexture("sidedis");
   C2DMPSideButton *button = MakeSide(1);
   button->SetSelected(true);

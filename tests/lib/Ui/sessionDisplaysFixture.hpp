@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "El/QStream/qstream.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/sessionEnum.hpp"
@@ -123,7 +125,17 @@ protected:
   void TearDown() override {
     ClearStringtables();
     user.reset();
+    if (!_previousFolder.empty()) (void)Platform::SetCurrentFolder(_previousFolder);
     UiTest::TearDown();
+  }
+  // The working folder becomes a game folder below the temporary home with
+  // the world file "worlds\<name>.wrp" of each name (a world's "worldName"
+  // of "worlds\<name>" finds it); the folder comes back at the end.
+  void UseWorldFiles(std::initializer_list<const char *> names) {
+    if (_previousFolder.empty()) _previousFolder = Platform::CurrentFolder();
+    for (const char *name : names) home.Write(std::string("game/worlds/") + name + ".wrp", "world");
+    ASSERT_TRUE(Platform::CreateFolders(home / "game"));
+    ASSERT_TRUE(Platform::SetCurrentFolder(home / "game"));
   }
   // The rows become the global string table.
   static void Strings(const std::string &rows) {
@@ -150,6 +162,9 @@ protected:
   testsupport::TempDir home;
   scenetest::EnvironmentScope env;
   std::unique_ptr<UserFolderScope> user;
+
+private:
+  std::string _previousFolder;
 };
 
 // Answers the display's message box by its pad key (A for the first button,
