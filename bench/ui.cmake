@@ -40,3 +40,7 @@ ct_bench(lib_ui_world_markers_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiWorldMar
 # waypoints, a report in every cell) beside the base layers of that frame
 # and beside the engine calls of its layers issued in a plain loop.
 ct_bench(lib_ui_main_map_draw_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiMainMapDrawBench.cpp DEPS Lib)
+# The session browser's frame over 2000 sessions (refresh, panel, 20 rows
+# drawn) beside copying the records into a vector, and the sort by each
+# column beside std::sort of the index array with the same comparison.
+ct_bench(lib_ui_session_browser_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiSessionBrowserBench.cpp DEPS Lib)

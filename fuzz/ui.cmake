@@ -52,7 +52,8 @@ ct_fuzz(ui_main_map_input SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMainMapInputFuzz.
 # then its text form made.
 ct_fuzz(ui_session_filter_load SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionFilterLoadFuzz.cpp DEPS Lib)
 # Session records of any texts and numbers sorted by every column and
-# direction, each sort a complete, ordered permutation.
+# direction, each sort a complete, ordered permutation; then shown by the
+# session browser: every row drawn and the details panel filled.
 ct_fuzz(ui_session_sort SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiSessionSortFuzz.cpp DEPS Lib)
 # An archive's browsing source and its class "Mission" of any shape loaded as
 # the statistics of a mission with their events.

@@ -29,4 +29,11 @@ void MainWindowClientToScreen(int &x, int &y) {
   y += GMainClientOriginY;
 }
 
+namespace {
+bool GMouseButtonsSwapped = false;
+} // namespace
+
+bool MouseButtonsSwapped() { return GMouseButtonsSwapped; }
+void SetMouseButtonsSwapped(bool swapped) { GMouseButtonsSwapped = swapped; }
+
 } // namespace Platform

@@ -9,6 +9,11 @@ namespace Platform {
 void SetSystemCursorPosition(int x, int y);
 void GetSystemCursorPosition(int &x, int &y);
 
+// Whether the system swaps the left and right mouse buttons. The host has
+// no such setting: false unless set (tests set it).
+bool MouseButtonsSwapped();
+void SetMouseButtonsSwapped(bool swapped);
+
 void SetMainWindowClientOrigin(int x, int y);
 // A client point of the main window as a screen point.
 void MainWindowClientToScreen(int &x, int &y);

@@ -23,6 +23,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/campaignFlow.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/keyConfig.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -34,6 +35,7 @@
 #include "lib/Ui/optionsMenus.hpp"
 #include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/savedGames.hpp"
+#include "lib/Ui/sessionBrowser.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/singleMission.hpp"
@@ -316,7 +318,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
       (void)NetworkManager::GetInstance().Init(RString(), 0, false);
       SetChild(new DisplayMultiplayerType());
     } else {
-      SetChild(new DisplaySystemLink(true));
+      SetChild(new DisplayMultiplayer(this));
     }
     break;
   case 106:
@@ -347,7 +349,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(CreateDisplayOptionsAudio(this, true));
     break;
   case 303:
-    SetChild(new MenuChildDisplay("RscDisplayConfigure", true));
+    SetChild(new DisplayConfigure(this, true));
     break;
   case 307:
     SetChild(new DisplayGameOptions(this, true));
@@ -427,7 +429,7 @@ void DisplayMain::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     if (exitCode == 1) SetChild(new DisplayMultiplayerType());
     break;
   case 136:
-    if (exitCode == 1) SetChild(new DisplaySystemLink(true));
+    if (exitCode == 1) SetChild(new DisplayMultiplayer(this));
     break;
   default:
     break;

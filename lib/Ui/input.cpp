@@ -7,6 +7,7 @@
 
 #include "Es/Platform/clocks.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Ui/keyConfig.hpp"
 
 namespace {
 
@@ -123,6 +124,38 @@ void Input::SetActionKeys(int32_t action, const AutoArray<int32_t> &codes) {
   if (ValidAction(action)) _keyMapping[action] = codes;
 }
 
+const AutoArray<int32_t> &Input::GetDefaultKeys(int32_t action) const {
+  return ValidAction(action) ? _defaultKeys[action] : NoKeys();
+}
+
+void Input::SetDefaultKeys(int32_t action, const AutoArray<int32_t> &codes) {
+  if (ValidAction(action)) _defaultKeys[action] = codes;
+}
+
+namespace {
+
+bool InputGroupHas(const AutoArray<int32_t> &group, int32_t action) {
+  for (int32_t member : group)
+    if (member == action) return true;
+  return false;
+}
+
+} // namespace
+
+bool Input::ActionsMayCollide(int32_t a, int32_t b) const {
+  for (const AutoArray<int32_t> &group : nonCollidingGroups)
+    if (InputGroupHas(group, a) && InputGroupHas(group, b)) return false;
+  for (const AutoArray<AutoArray<int32_t>> &set : collisionSets) {
+    bool hasA = false, hasB = false;
+    for (const AutoArray<int32_t> &group : set) {
+      hasA = hasA || InputGroupHas(group, a);
+      hasB = hasB || InputGroupHas(group, b);
+    }
+    if (hasA && hasB) return true;
+  }
+  return false;
+}
+
 float Input::GetKeyState(int32_t code) const {
   if (ValidKey(code)) return _keys[code];
   const int32_t index = code & 0xFFFF;
@@ -211,11 +244,19 @@ void Input::ClearKeys() {
   for (int32_t key = 0; key < KeyCount; ++key) ::GetKeyPressCount(key, true);
 }
 
+void Input::ForgetKeys() {
+  ClearKeys();
+  ClearHeldKeys();
+}
+
 void Input::NextFrame() {
   ++_frame;
   for (MouseButtonState &button : _mouse) button.presses = button.releases = 0, button.doubleClick = false;
   std::fill(std::begin(_mouseAsked), std::end(_mouseAsked), false);
   _usedKeys.Clear();
+  for (MouseCaptureState &button : mouseCapture) button = MouseCaptureState();
+  rightButtonHandled = false;
+  std::fill(std::begin(_doubleTaps), std::end(_doubleTaps), false);
   mouseLeft = mouseRight = mouseUp = mouseDown = mouseWheel = 0;
 }
 

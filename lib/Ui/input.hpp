@@ -84,6 +84,21 @@ struct MouseButtonState {
   uint32_t lastPressTime = 0;
 };
 
+// A group of user actions that the key configuration shows together.
+struct KeyGroup {
+  RString name;
+  AutoArray<int32_t> actions;
+};
+
+// What a mouse button did in the current frame, as the key capture reads
+// it: pressed (went down), clicked (a short press), double-clicked, held.
+struct MouseCaptureState {
+  bool pressed = false;
+  bool click = false;
+  bool doubleClick = false;
+  bool hold = false;
+};
+
 class Input {
 public:
   static constexpr int32_t KeyCount = 256;
@@ -119,6 +134,21 @@ public:
   // The same by action name (ignoring case); empty for an unknown name.
   const AutoArray<int32_t> &GetActionKeysByName(const char *name) const;
   void SetActionKeys(int32_t action, const AutoArray<int32_t> &codes);
+  // The default codes of an action ("CfgDefaultKeysMapping"); empty for an
+  // action outside the table.
+  const AutoArray<int32_t> &GetDefaultKeys(int32_t action) const;
+  void SetDefaultKeys(int32_t action, const AutoArray<int32_t> &codes);
+
+  // ---- the key configuration's tables ----
+  // The groups the key configuration shows, in order.
+  AutoArray<KeyGroup> keyGroups;
+  // Actions that are both in one of these groups never collide.
+  AutoArray<AutoArray<int32_t>> nonCollidingGroups;
+  // Actions that both occur in the groups of one set may collide.
+  AutoArray<AutoArray<AutoArray<int32_t>>> collisionSets;
+  // False when both actions are in one non-colliding group; true when both
+  // occur in the groups of one collision set; false otherwise.
+  bool ActionsMayCollide(int32_t a, int32_t b) const;
 
   // ---- keys and input codes ----
   // The state of an input code: a key's value (1 while held), a mouse
@@ -160,6 +190,20 @@ public:
   // The mouse movement of the frame, as the displays' mouse events pass it.
   float mouseMoveX = 0, mouseMoveY = 0;
   bool revMouse = false;
+  // The left and right buttons trade places.
+  bool mouseButtonsSwapped = false;
+  // "mouseSensitivityX", "mouseSensitivityY".
+  float mouseSensitivityX = 1, mouseSensitivityY = 1;
+  // The default joystick sensitivity of each axis ("joystickSensitivity").
+  float joystickSensitivity[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  // What each mouse button did this frame (the key capture reads it).
+  MouseCaptureState mouseCapture[MouseButtonCount];
+  // Marks the right button's pending click, double click and hold as
+  // handled, so that nothing else acts on them this frame.
+  void MarkRightButtonHandled() { rightButtonHandled = true; }
+  bool rightButtonHandled = false;
+  // Whether the key was double-tapped in this frame.
+  bool IsKeyDoubleTapped(int32_t key) const { return ValidKeyCode(key) && _doubleTaps[key]; }
   // The virtual cursor, -1..1 on each axis (scripts may set it).
   float cursorX = 0, cursorY = 0;
 
@@ -234,6 +278,9 @@ public:
 
   // Clears key, button and action states and pending presses.
   void ClearKeys();
+  // The reset of the key state: ClearKeys, then the open key capture
+  // dialogs forget the keys they saw held (ClearHeldKeys).
+  void ForgetKeys();
   // Starts the next input frame: counts it and clears the per-frame counts.
   void NextFrame();
   // The input codes that arrived this frame with their values, emptied at
@@ -266,6 +313,9 @@ public:
   void FeedCheat(int32_t index);
   void FeedTypedCheat(int32_t index, int32_t value);
   void FeedDebugKey(int32_t index);
+  void FeedKeyDoubleTap(int32_t key) {
+    if (ValidKeyCode(key)) _doubleTaps[key] = true;
+  }
 
 private:
   bool IsPairHeld(int32_t left, int32_t right) const { return GetKeyState(left) > 0 || GetKeyState(right) > 0; }
@@ -282,6 +332,8 @@ private:
   int32_t _actionPresses[UserActionCount] = {};
   ActionValue _actionBindings[UserActionCount];
   AutoArray<int32_t> _keyMapping[UserActionCount];
+  AutoArray<int32_t> _defaultKeys[UserActionCount];
+  bool _doubleTaps[KeyCount] = {};
   float _keys[KeyCount] = {};
   AutoArray<int32_t> _usedKeys;
   MouseButtonState _mouse[MouseButtonCount];

@@ -11,6 +11,7 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/keyConfig.hpp"
 #include "lib/Ui/optionsGame.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
@@ -61,7 +62,7 @@ void DisplayOptions::OnButtonClicked(int32_t idc) {
     return;
   case IDCVideo: SetChild(CreateDisplayOptionsVideo(this, simulation)); return;
   case IDCAudio: SetChild(CreateDisplayOptionsAudio(this, simulation)); return;
-  case IDCControls: SetChild(new MenuChildDisplay("RscDisplayConfigure", simulation)); return;
+  case IDCControls: SetChild(new DisplayConfigure(this, simulation)); return;
   case IDCCredits: PlayCreditsCutscene(this); return;
   case IDCGameOptions: SetChild(new DisplayGameOptions(this, simulation)); return;
   default: Display::OnButtonClicked(idc); return;

@@ -1,15 +1,25 @@
 #pragma once
-// The rows of the session browser's list: the sessions the network manager
-// found, in a display order, followed by one fixed host row that stands for
-// hosting a new session. The ordering by a column, the ping classes, the
-// game state names and the fading of sessions no longer heard of.
+// The session browser: the rows of its list (the sessions the network
+// manager found, in a display order, followed by one fixed host row that
+// stands for hosting a new session), the ordering by a column, the ping
+// classes, the game state names and the fading of sessions no longer heard
+// of; the list control C2DSessions that draws the rows in six columns; and
+// the display DisplayMultiplayer ("RscDisplayMultiplayer") with its details
+// panel, filter summary, sort indicators, port label and search progress.
 #include <cstdint>
 
+#include "El/Math/color.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Engine/txtBank.hpp"
 #include "lib/Network/sessionEnum.hpp"
+#include "lib/Ui/listBox.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/Ui/sessionFilter.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 
 class INetworkManager;
+class ParamEntry;
 
 // The class of a session's ping: unknown (negative or 2147483647), good
 // (below 100 ms), poor (100 to 299 ms) or bad (300 ms and more).
@@ -65,6 +75,11 @@ private:
 // The icon a row shows.
 enum class SessionRowIcon : int32_t { None, Password, Version };
 
+// The text of the key ("shortcut", "name") of the game type's class in
+// "CfgMPGameTypes", of the class "Unknown" when the type has none; empty
+// for an empty type.
+RString SessionGameTypeText(const RString &gameType, const char *key);
+
 // The rows of a session list. Row i below the order's length shows the
 // session at index i of the order; the row after them is the host row.
 // The selection belongs to the list that implements GetCurSel/SetCurSel.
@@ -89,7 +104,8 @@ public:
   // The version icon for a session with a version problem, else the
   // password icon for a passworded one; none for the host row.
   SessionRowIcon GetIcon(int32_t row) const;
-  // Reorders the rows by the column (CompareSessions). With keepSelection
+  // Reorders the rows by the column (CompareSessions); sessions equal in
+  // it keep the answer's order. With keepSelection
   // the row of the session selected before is selected again wherever it
   // moved (without a selection: the host row), row 0 when it is gone.
   void Sort(int32_t column, bool ascending, bool keepSelection);
@@ -103,6 +119,16 @@ public:
   void SetHostName(const RString &name) { _host._name = name; }
   const AutoArray<SessionInfo> &GetSessions() const { return _sessions; }
 
+  // The icons "password", "version" and "none" and the ping colours
+  // "colorPingUnknown", "colorPingGood", "colorPingPoor", "colorPingBad"
+  // of the list's resource class; missing keys leave no icon and opaque
+  // white.
+  void LoadRowResources(const ParamEntry &cls);
+  // The texture of the row's icon (GetIcon); null when it is not loaded.
+  Texture *GetIconTexture(int32_t row) const;
+  // The colour of the ping's class.
+  PackedColor GetPingColor(int32_t ping) const;
+
 private:
   // The key of the selected row; empty without a selection in the rows.
   RString SelectedKey() const;
@@ -113,4 +139,155 @@ private:
   SessionInfo _host;
   AutoArray<SessionInfo> _sessions;
   AutoArray<int32_t> _order;
+  Ref<Texture> _iconPassword, _iconVersion, _iconNone;
+  PackedColor _pingColors[4] = {PackedColor(0xFFFFFFFFu), PackedColor(0xFFFFFFFFu), PackedColor(0xFFFFFFFFu),
+                                PackedColor(0xFFFFFFFFu)};
+};
+
+// The session list (type 5): its items are the container's rows (the
+// text of a row is its key), its selection is the container's. A row
+// shows its icon at the left edge, then six cells whose widths are the
+// "columns" fractions of the rest of the row: name, game type shortcut,
+// mission, state, players and ping.
+class C2DSessions : public CListBox, public CSessionsContainer {
+public:
+  // The list's keys, "star", "columns" (at most six numbers, the rest 0),
+  // the rows' icons and ping colours; the host row is "STR_HOST_SESSION".
+  C2DSessions(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  ~C2DSessions() override;
+
+  int GetSize() const override { return GetRowCount(); }
+  RString GetText(int index) const override { return GetKey(index); }
+  int32_t GetCurSel() const override { return CListBox::GetCurSel(); }
+  using CListBox::SetCurSel;
+  // Sets the list's selection with its event.
+  void SetCurSel(int32_t row) override { CListBox::SetCurSel(row, true); }
+
+  // The row faded by its age, the selection bar, the icon and the cells.
+  void DrawItem(UIViewport *viewport, float alpha, int row, bool selected, float top, const Rect &rect) override;
+
+  float GetColumnWidth(int32_t column) const { return column >= 0 && column < ColumnCount ? _columns[column] : 0; }
+  Texture *GetStar() const { return _star.GetRef(); }
+
+private:
+  // The text in the cell from x, w wide (less the margin), in the colour.
+  void DrawCell(UIViewport *viewport, const RString &text, PackedColor color, float x, float w, float top,
+                const Rect &rect);
+
+  Ref<Texture> _star;
+  float _columns[ColumnCount] = {};
+};
+
+// The session browser ("RscDisplayMultiplayer"): the session list 102, the
+// details panel of the selected session, the filter summary, the sort
+// indicators over the columns, the port button 108 and the search progress
+// bar 121. Every frame it refreshes the rows from the network manager and
+// refills the panel.
+class DisplayMultiplayer : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayMultiplayer";
+  enum : int32_t {
+    IdcJoin = 105,
+    IdcAddress = 103,
+    IdcHost = 104,
+    IdcAnimation = 106,
+    IdcPort = 108,
+    IdcList = 102,
+    IdcProgress = 121,
+    IdcRefresh = 122,
+    IdcFilter = 124,
+    IdcIcon = 143,
+  };
+  // The column buttons and the sort indicators of columns 0 to 5.
+  static constexpr int32_t SortButtons[CSessionsContainer::ColumnCount] = {112, 141, 114, 116, 118, 120};
+  static constexpr int32_t SortIcons[CSessionsContainer::ColumnCount] = {111, 140, 113, 115, 117, 119};
+  // The kind of session the browser joins and hosts.
+  static constexpr int32_t SessionKind = 2;
+
+  // Loads the resource, the browsing source and the filter of the
+  // player's profile and the resource's pictures and colours; then fills
+  // the rows and the panel, starts a search on the local network and shows
+  // the progress, the sort indicators and the filter summary.
+  explicit DisplayMultiplayer(ControlsContainer *parent);
+  ~DisplayMultiplayer() override;
+
+  // List 102 of type 5 becomes the session list; of another type it is
+  // reported ("Unsupported control type") and not made.
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // 1 and 105 join the selected session (asking a passworded one's
+  // password first), 2 ends (after the closing animation of 106 when it
+  // is animated), 103 the address display, 104 the host settings, 108 the
+  // port display, the column buttons sort, 122 searches again, 124 the
+  // filter display.
+  void OnButtonClicked(int32_t idc) override;
+  // OK of the address, port, password, filter and host settings displays.
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+  // The rows, the panel, then the display's step.
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  // A session row joins (105); the host row, or any row without the list,
+  // hosts (104).
+  void OnLBDblClick(int32_t idc, int32_t row) override;
+  // The closing animation of 106 ends the display with the pending exit
+  // code.
+  void OnCtrlClosed(int32_t idc) override;
+
+  // The rows from the network manager, the selected session kept.
+  void UpdateSessions();
+  // The details panel from the selected row.
+  void UpdateSessionInfo();
+  void UpdateFilterInfo();
+  void UpdateSortIcons();
+  // Stores the port of the current target and relabels button 108.
+  void SetPort(int32_t port);
+  int32_t GetPort() const { return _remoteAddress.IsEmpty() ? _localPort : _remotePort; }
+  // Bar 121 at the value, clamped to its range.
+  void SetProgress(float value);
+  // A new search on the address (empty: the local network) and port.
+  void StartSearch(const RString &address, int32_t port);
+
+  CSessionsContainer *GetSessionList() const { return _sessionList; }
+  const SessionFilter &GetFilter() const { return _filter; }
+  BrowsingSource GetBrowsingSource() const { return _browsingSource; }
+  const RString &GetRemoteAddress() const { return _remoteAddress; }
+  int32_t GetLocalPort() const { return _localPort; }
+  int32_t GetRemotePort() const { return _remotePort; }
+  int32_t GetPendingExit() const { return _pendingExit; }
+  int32_t GetSortColumn() const { return _sortColumn; }
+  bool IsSortAscending() const { return _sortAscending; }
+  bool IsUserSelected() const { return _userSelected; }
+
+private:
+  // The selected session; null for the host row or without the list.
+  const SessionInfo *SelectedSession() const;
+  void Join();
+  void Sort(int32_t column);
+  // The browsing source and the filter into the player's profile.
+  void SaveSettings();
+  // Hosts a session with the settings; the server lobby follows when the
+  // manager then has a server.
+  void HostSession(const RString &name, const RString &password, int32_t maxPlayers, bool lan, int32_t port);
+  void SetPicture(int32_t idc, Texture *texture);
+
+  RString _remoteAddress;
+  int32_t _localPort, _remotePort;
+  int32_t _pendingExit = -1;
+  CSessionsContainer *_sessionList = nullptr;
+  int32_t _sortColumn = 5;
+  bool _sortAscending = true;
+  bool _userSelected = false;
+  BrowsingSource _browsingSource = BSLAN;
+  RString _sortUp, _sortDown;
+  SessionFilter _filter;
+  Ref<Texture> _showPassworded, _hidePassworded, _showBattlEye, _showNoBattlEye, _hideBattlEye, _showFull, _hideFull;
+  PackedColor _colorPingUnknown{0xFFFFFFFFu}, _colorPingGood{0xFFFFFFFFu}, _colorPingPoor{0xFFFFFFFFu},
+      _colorPingBad{0xFFFFFFFFu}, _colorVersionGood{0xFFFFFFFFu}, _colorVersionBad{0xFFFFFFFFu};
+  SessionLanguageNames _languages;
+};
+
+// The session browser opened for a campaign; it shares every operation of
+// the browser.
+class DisplayMultiplayerCampaign : public DisplayMultiplayer {
+public:
+  explicit DisplayMultiplayerCampaign(ControlsContainer *parent) : DisplayMultiplayer(parent) {}
 };

@@ -51,8 +51,10 @@ const char *const UserActionNames[UserActionCount] = {
 
 } // namespace
 
-const UserActionDesc *UserActionTable() {
-  static const UserActionDesc *const table = [] {
+namespace {
+
+UserActionDesc *UserActionRows() {
+  static UserActionDesc *const table = [] {
     auto *rows = new UserActionDesc[UserActionCount];
     for (int i = 0; i < UserActionCount; ++i) {
       std::string id = "STR_USRACT_";
@@ -63,6 +65,14 @@ const UserActionDesc *UserActionTable() {
     return rows;
   }();
   return table;
+}
+
+} // namespace
+
+const UserActionDesc *UserActionTable() { return UserActionRows(); }
+
+void SetUserActionExcludedFromCapture(int32_t action, bool excluded) {
+  if (action >= 0 && action < UserActionCount) UserActionRows()[action].excludeFromCapture = excluded;
 }
 
 int32_t FindUserAction(const char *name) {

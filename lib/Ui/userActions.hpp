@@ -240,5 +240,8 @@ struct UserActionDesc {
 
 // The table in the order of the enumeration, built on first use.
 const UserActionDesc *UserActionTable();
+// Sets the flag that leaves the action out of the key dialog's capture
+// (nothing for an index outside the table).
+void SetUserActionExcludedFromCapture(int32_t action, bool excluded);
 // The action of that name ignoring case, or -1.
 int32_t FindUserAction(const char *name);

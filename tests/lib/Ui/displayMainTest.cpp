@@ -15,6 +15,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/keyConfig.hpp"
 #include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
@@ -161,7 +162,7 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
   } cases[] = {{102, nullptr, 3, true},     {104, "RscDisplayCustomArcade", 200, false},
                {107, "RscDisplayCredits", 150, false},  {109, "RscDisplayLogin", 31, false},
                {138, nullptr, 47, false}, {301, nullptr, 5, true},
-               {302, nullptr, 6, true}, {303, "RscDisplayConfigure", 4, true},
+               {302, nullptr, 6, true}, {303, nullptr, 4, true},
                {307, nullptr, 151, true}, {105, nullptr, 8, false}};
   Menu();
   for (const Case &c : cases) {
@@ -180,6 +181,7 @@ TEST_F(DisplayMainTest, TheButtonsOpenTheirChildren) {
     if (c.idc == 307) EXPECT_NE(dynamic_cast<DisplayGameOptions *>(Child()), nullptr);
     if (c.idc == 301) EXPECT_NE(dynamic_cast<DisplayOptionsVideo *>(Child()), nullptr);
     if (c.idc == 302) EXPECT_NE(dynamic_cast<DisplayOptionsAudio *>(Child()), nullptr);
+    if (c.idc == 303) EXPECT_NE(dynamic_cast<DisplayConfigure *>(Child()), nullptr);
     menu->OnChildDestroyed(Child()->GetIDD(), 2);
   }
   menu->OnButtonClicked(117);

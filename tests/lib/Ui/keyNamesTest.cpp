@@ -10,6 +10,7 @@
 #include "lib/Engine/drawText.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/inputDevices.hpp"
 #include "lib/Ui/keyNames.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
 
@@ -28,7 +29,10 @@ protected:
                             "STR_MOUSE_FORMAT_HOLD,%s (hold)\nSTR_MOUSE_FORMAT_DOUBLE_CLICK,%s twice %s %d\n"
                             "STR_INPUT_DEVICE_STICK_3,Button 4\nSTR_INPUT_DEVICE_STICK_ROT_Y_NEG,Rotate Y-\n"
                             "STR_INPUT_DEVICE_POV_SW,Hat SW\nSTR_INPUT_DEVICE_TRACKIR_11,Tracker 11\n"
-                            "STR_INPUT_DEVICE_MOUSE_WHEEL_DOWN,Wheel down\n";
+                            "STR_INPUT_DEVICE_MOUSE_WHEEL_DOWN,Wheel down\n"
+                            "STR_INPUT_DEVICE_STICK_5,Button 6\nSTR_INPUT_DEVICE_STICK_AXIS_Y_NEG,Y-\n"
+                            "STR_INPUT_DEVICE_POV_SE,Hat SE\nSTR_INPUT_DEVICE_TRACKIR_7,Tracker 7\n"
+                            "STR_INPUT_DEVICE_MOUSE_WHEEL_UP,Wheel up\nSTR_INPUT_DEVICE_MOUSE_2,Middle button\n";
     QIStrStream table(csv.data(), uint32_t(csv.size()));
     LoadIntoStringtable("Global", table, 0.0f, true, false);
     Pars().Clear();
@@ -70,6 +74,14 @@ TEST_F(KeyNamesTest, CodesAreNamedByFamily) {
       {0x50000 + 24, ""},
       {0x20000 + 32, ""},
       {0x7FFFF, ""},
+      {0xF0, ""},
+      {0x50000 + 24, ""},
+      {0x10102, "Middle button twice %s %d"},
+      {0x30009, "Y-"},
+      {0x40003, "Hat SE"},
+      {0x80007, "Tracker 7"},
+      {0x100004, "Wheel up"},
+      {0x20105, "Button 6"},  // no joystick 1
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.code);
@@ -82,6 +94,31 @@ TEST_F(KeyNamesTest, LongDeviceNamesKeepWholeWords) {
   EXPECT_STREQ(ShortenDeviceName("Sixteen chars ok").Data(), "Sixteen chars ok");
   EXPECT_STREQ(ShortenDeviceName("Great (USB) Flight Stick Deluxe").Data(), "Great USB");
   EXPECT_STREQ(ShortenDeviceName("Abcdefghijklmnopqrstuvwxyz").Data(), "Abcdefghijklmnop");
+  EXPECT_STREQ(ShortenDeviceName("Gamepad").Data(), "Gamepad");
+  EXPECT_STREQ(ShortenDeviceName("Pad-1 (USB) v2.0").Data(), "Pad-1 (USB) v2.0") << "16 characters";
+  EXPECT_STREQ(ShortenDeviceName("Vendor-X52 Flight Control").Data(), "VendorX52");
+  EXPECT_STREQ(ShortenDeviceName("Trackman Extreme 3D Pro").Data(), "Trackman");
+}
+
+TEST_F(KeyNamesTest, JoystickCodesStartWithTheShortenedDeviceName) {
+  JoystickDevice stick;
+  stick.name = "Vendor-X52 Flight Control";
+  stick.devicePart = 0x100;
+  GJoysticks().Add(stick);
+  EXPECT_STREQ(FormatKeyName(0x20105).Data(), "VendorX52 Button 6");
+  EXPECT_STREQ(FormatKeyName(0x20205).Data(), "Button 6") << "joystick 2 is missing";
+  EXPECT_FALSE(IsKeyUnavailable(0x20105));
+  GJoysticks().SetSwitchedOff(0x100, true);
+  EXPECT_TRUE(IsKeyUnavailable(0x20105)) << "switched off";
+  EXPECT_TRUE(IsKeyUnavailable(0x30209));
+  GJoysticks().Clear();
+
+  GHeadTracker().SetPresent(true);
+  EXPECT_TRUE(IsKeyUnavailable(0x80003)) << "present but not enabled";
+  GHeadTracker().SetEnabled(true);
+  EXPECT_FALSE(IsKeyUnavailable(0x80003));
+  GHeadTracker().SetPresent(false);
+  GHeadTracker().SetEnabled(false);
 }
 
 TEST_F(KeyNamesTest, OverlapIsTheModifierKeyOnly) {
@@ -91,6 +128,7 @@ TEST_F(KeyNamesTest, OverlapIsTheModifierKeyOnly) {
   EXPECT_TRUE(KeysOverlap(0x1D, ctrlX));
   EXPECT_FALSE(KeysOverlap(ctrlX, 0x2D));
   EXPECT_FALSE(KeysOverlap(ctrlX, 0x2A000000 + 0x2D));
+  EXPECT_FALSE(KeysOverlap(ctrlX, 0x1D000000 + 0x15));
   EXPECT_TRUE(KeysOverlap(int32_t(0xB8000000u) + 0x2D, 0xB8));  // right Alt as the modifier
 }
 

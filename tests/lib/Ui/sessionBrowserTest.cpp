@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,47 @@ TEST_F(SessionBrowserTest, UnknownPingsSortFirstAndLast) {
   EXPECT_EQ(keys[keys.size() - 2], "max");
   for (int32_t row = 1; row + 1 < list.GetRowCount(); ++row)
     EXPECT_LE(list.GetSession(row - 1)._ping, list.GetSession(row)._ping) << row;
+}
+
+TEST_F(SessionBrowserTest, SessionsEqualInTheColumnKeepTheAnswersOrder) {
+  network.found.Clear();
+  const char *const types[] = {"b", "A", "c"};
+  for (int i = 0; i < 30; ++i) {
+    SessionInfo session = BrowserSession(("s" + std::to_string(100 + i)).c_str(), i % 2 ? "Same" : "same", 10);
+    session._gameType = RString(types[i % 3]);
+    network.found.Add(session);
+  }
+  for (const int32_t column : {0, 1}) {
+    list.Refresh(network);
+    list.Sort(column, true, true);
+    std::vector<std::string> keys = list.Keys();
+    keys.pop_back();
+    for (size_t row = 1; row < keys.size(); ++row) {
+      const SessionInfo &before = list.GetSession(int32_t(row - 1)), &after = list.GetSession(int32_t(row));
+      if (CompareSessions(before, after, column, true) == 0) EXPECT_LT(keys[row - 1], keys[row]) << row;
+    }
+    if (column == 1) EXPECT_EQ(keys.front(), "s101");
+  }
+}
+
+TEST_F(SessionBrowserTest, TextColumnsSortInTheOrderTheirComparisonGives) {
+  // High bytes sort before ASCII in the game type (signed characters), also
+  // against a text's end; names and missions as UTF-8 without case.
+  const char *const texts[] = {"a", "a\xC3", "B", "_x", "\x7F", "", "b", "A\xE2\x82", "\xC3\x84", "\xC3\xA4z", "Ab"};
+  network.found.Clear();
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SessionInfo session = BrowserSession(("s" + std::to_string(i)).c_str(), texts[i], 10);
+    session._gameType = RString(texts[i]), session._mission = RString(texts[i]);
+    network.found.Add(session);
+  }
+  for (const int32_t column : {0, 1, 2})
+    for (const bool ascending : {true, false}) {
+      list.Refresh(network);
+      list.Sort(column, ascending, true);
+      for (int32_t row = 1; row + 1 < list.GetRowCount(); ++row)
+        EXPECT_LE(CompareSessions(list.GetSession(row - 1), list.GetSession(row), column, ascending), 0)
+            << column << " " << ascending << " row " << row;
+    }
 }
 
 TEST(SessionBrowserTexts, NamesCompareAsUtf8WithoutCaseAndStopAtCutSequences) {
