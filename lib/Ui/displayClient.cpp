@@ -170,14 +170,7 @@ void DisplayClient::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     const auto *choice = dynamic_cast<const DisplayRemoteMissions *>(child);
     const int32_t difficulty = choice ? choice->GetDifficulty() : Glob().config.diffDefault;
     Display::OnChildDestroyed(idd, exitCode);
-    if (network.CanSelectMission()) {
-      network.SelectMission(mission, difficulty);
-      network.SetClientState(NCSMissionSelected);
-    } else if (network.CanVoteMission()) {
-      network.VoteMission(mission, difficulty);
-      network.SetClientState(NCSMissionSelected);
-      SetChild(new DisplayXVotedMissions());
-    }
+    SubmitChosenMission(*this, mission, difficulty, true);
     return;
   }
   Display::OnChildDestroyed(idd, exitCode);

@@ -7,6 +7,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/gameConfig.hpp"
@@ -379,4 +380,16 @@ void DisplayXVotedMissions::OnSimulate(EntityAI *vehicle) {
   }
   Display::OnSimulate(vehicle);
   ShowRemoteMissionsLobby(*this);
+}
+
+void SubmitChosenMission(Display &lobby, const RString &mission, int32_t difficulty, bool maySelect) {
+  NetworkManager &network = NetworkManager::GetInstance();
+  if (maySelect && network.CanSelectMission()) {
+    network.SelectMission(mission, difficulty);
+    network.SetClientState(NCSMissionSelected);
+  } else if (network.CanVoteMission()) {
+    network.VoteMission(mission, difficulty);
+    network.SetClientState(NCSMissionSelected);
+    lobby.SetChild(new DisplayXVotedMissions());
+  }
 }

@@ -140,3 +140,9 @@ public:
   // the display as the game-pad form does; anything else acts as button 3.
   void OnSimulate(EntityAI *vehicle) override;
 };
+
+// A lobby takes the mission chosen with the difficulty: selected when the
+// player may select (and maySelect holds), else voted for, with the voted
+// missions display as the lobby's child; the client state becomes
+// "mission selected" either way. Nothing when he may do neither.
+void SubmitChosenMission(Display &lobby, const RString &mission, int32_t difficulty, bool maySelect);

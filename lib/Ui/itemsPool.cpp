@@ -106,19 +106,23 @@ template <class Load> void PoolForEachEntry(const ParamEntry &cls, const char *n
   }
 }
 
-// The first magazine type of the weapon's first muzzle; null when it has
-// no muzzle or the muzzle lists none.
-const MagazineType *PoolFirstMagazineType(const WeaponType *weapon) {
+bool PoolSlotsFree(const UnitWeaponsInfo &info, int first, int size) {
+  for (int i = first; i < first + size; ++i)
+    if (info.magazines[i]) return false;
+  return true;
+}
+
+} // namespace
+
+MagazineType *PoolFirstMagazineType(const WeaponType *weapon) {
   if (!weapon || weapon->GetMuzzles().Size() == 0) return nullptr;
   const MuzzleType *muzzle = weapon->GetMuzzles()[0];
   if (!muzzle || muzzle->_magazines.Size() == 0) return nullptr;
   return muzzle->_magazines[0];
 }
 
-// The magazine slots a magazine fills in the magazine range; a magazine
-// without that field still takes the slot it is in.
 int PoolMagazineRangeSize(const Magazine *magazine) {
-  const MagazineType *type = magazine->GetType();
+  const MagazineType *type = magazine ? magazine->GetType() : nullptr;
   return std::max(type ? (type->GetMagazineType() & WeaponKindMagazines) >> 8 : 0, 1);
 }
 
@@ -128,13 +132,19 @@ int PoolMagazineRangeSize(const MagazineArray &magazines) {
   return size;
 }
 
-bool PoolSlotsFree(const UnitWeaponsInfo &info, int first, int size) {
-  for (int i = first; i < first + size; ++i)
-    if (info.magazines[i]) return false;
-  return true;
+void TakeOutMagazines(UnitWeaponsInfo &info, int slots, const WeaponType *other, MagazineArray &kept,
+                      MagazineArray &others) {
+  for (int i = 0; i < slots;) {
+    const Ref<Magazine> magazine = info.magazines[i];
+    if (!magazine || !magazine->GetType()) {
+      ++i;
+      continue;
+    }
+    (other && other->AcceptsMagazine(magazine->GetType()) ? kept : others).Add(magazine);
+    info.RemoveMagazine(magazine);
+    i += PoolMagazineRangeSize(magazine);
+  }
 }
-
-} // namespace
 
 int MagazineSlotSize(const MagazineType *type) {
   if (!type) return 0;
@@ -248,16 +258,7 @@ void FixedItemsPool::FillMagazines(UnitWeaponsInfo &info, const WeaponType *weap
   Ref<Magazine> before[GearHandGunMagazineBase];
   for (int i = 0; i < GearHandGunMagazineBase; ++i) before[i] = info.magazines[i];
   MagazineArray kept, others, fresh;
-  for (int i = 0; i < slots;) {
-    const Ref<Magazine> magazine = info.magazines[i];
-    if (!magazine || !magazine->GetType()) {
-      ++i;
-      continue;
-    }
-    (other && other->AcceptsMagazine(magazine->GetType()) ? kept : others).Add(magazine);
-    info.RemoveMagazine(magazine);
-    i += PoolMagazineRangeSize(magazine);
-  }
+  TakeOutMagazines(info, slots, other, kept, others);
 
   int room = slots - PoolMagazineRangeSize(kept);
   if (kept.Size() > 0 && slots - PoolMagazineRangeSize(kept[0]) < size) {

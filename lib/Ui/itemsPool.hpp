@@ -58,6 +58,20 @@ constexpr int GearHandGunMagazineBase = 12;
 // "weaponSlots" gives.
 constexpr int GearHandGunMagazineSlots = GearMagazineSlots - GearHandGunMagazineBase;
 
+// The first magazine type of the weapon's first muzzle; null when it has
+// no muzzle or the muzzle lists none.
+MagazineType *PoolFirstMagazineType(const WeaponType *weapon);
+// The magazine slots a magazine fills in the magazine range; a magazine
+// without that field (or none) still takes the slot it is in. The array
+// form adds them up.
+int PoolMagazineRangeSize(const Magazine *magazine);
+int PoolMagazineRangeSize(const MagazineArray &magazines);
+// Takes the magazines out of the entry's first slots: those the other
+// weapon (none: no weapon) accepts into kept, the rest into others, each in
+// slot order.
+void TakeOutMagazines(UnitWeaponsInfo &info, int slots, const WeaponType *other, MagazineArray &kept,
+                      MagazineArray &others);
+
 // The slots a magazine of the type fills: its magazine slot field, or
 // without one its handgun magazine slot field; 0 for neither.
 int MagazineSlotSize(const MagazineType *type);

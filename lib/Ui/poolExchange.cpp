@@ -60,26 +60,6 @@ int PoolTransferSize(const Magazine *magazine) {
 
 // The slots a magazine fills in the magazine range; at least the one it
 // is in.
-int PoolRangeSize(const Magazine *magazine) {
-  const MagazineType *type = magazine ? magazine->GetType() : nullptr;
-  return std::max(type ? (type->GetMagazineType() & WeaponKindMagazines) >> 8 : 0, 1);
-}
-
-int PoolRangeSize(const MagazineArray &magazines) {
-  int size = 0;
-  for (const Ref<Magazine> &magazine : magazines) size += PoolRangeSize(magazine);
-  return size;
-}
-
-// The first magazine type of the weapon's first muzzle; null when it has
-// no muzzle or the muzzle lists none.
-MagazineType *PoolFirstMagazine(const WeaponType *weapon) {
-  if (!weapon || weapon->GetMuzzles().Size() == 0) return nullptr;
-  const MuzzleType *muzzle = weapon->GetMuzzles()[0];
-  if (!muzzle || muzzle->_magazines.Size() == 0) return nullptr;
-  return muzzle->_magazines[0];
-}
-
 // The magazine and handgun magazine slots the entry has, at most the 12
 // and 8 of the layout whatever larger counts "weaponSlots" gives.
 int PoolMagazineSlots(const UnitWeaponsInfo &info) {
@@ -263,7 +243,7 @@ void FixedItemsPool::ApplyWeapon(UnitWeaponsInfo &info, int slot, WeaponType *we
 
   Person *person = info.GetPerson();
   // Magazines for a main weapon.
-  const MagazineType *type = PoolFirstMagazine(weapon);
+  const MagazineType *type = PoolFirstMagazineType(weapon);
   const int e = type ? (type->GetMagazineType() & WeaponKindMagazines) >> 8 : 0;
   const int d = PoolMagazineSlots(info);
   if ((mask & (WeaponKindPrimary | WeaponKindSecondary)) && e > 0 && d >= e) {
@@ -271,28 +251,19 @@ void FixedItemsPool::ApplyWeapon(UnitWeaponsInfo &info, int slot, WeaponType *we
                               : info.weapons[1] != granted ? info.weapons[1].GetRef()
                                                            : nullptr;
     MagazineArray kept, others;
-    for (int i = 0; i < d;) {
-      const Ref<Magazine> magazine = info.magazines[i];
-      if (!magazine || !magazine->GetType()) {
-        ++i;
-        continue;
-      }
-      (other && other->AcceptsMagazine(magazine->GetType()) ? kept : others).Add(magazine);
-      info.RemoveMagazine(magazine);
-      i += PoolRangeSize(magazine);
-    }
+    TakeOutMagazines(info, d, other, kept, others);
     // Magazines left in slots the unit does not have (a larger count
     // before) stay out of the layout.
-    int room = d - PoolRangeSize(kept) - PoolRangeSize(others);
+    int room = d - PoolMagazineRangeSize(kept) - PoolMagazineRangeSize(others);
     const int wanted = ((mask & WeaponKindPrimary) ? 6 : 0) + ((mask & WeaponKindSecondary) ? 6 : 0);
     const int goal = e * std::max(1, wanted / e);
     const auto giveBackLast = [&](MagazineArray &list, int limit) {
       while (room < limit && list.Size() > 0) {
         const Ref<Magazine> last = list[list.Size() - 1];
-        if (room + PoolRangeSize(last) > limit) return;
+        if (room + PoolMagazineRangeSize(last) > limit) return;
         list.Delete(list.Size() - 1);
         network.PoolReturnMagazine(last);
-        room += PoolRangeSize(last);
+        room += PoolMagazineRangeSize(last);
       }
     };
     giveBackLast(others, goal);
@@ -302,7 +273,7 @@ void FixedItemsPool::ApplyWeapon(UnitWeaponsInfo &info, int slot, WeaponType *we
     int next = 0;
     const auto write = [&](const MagazineArray &list) {
       for (const Ref<Magazine> &magazine : list)
-        for (int k = PoolRangeSize(magazine); k > 0 && next < d; --k) info.magazines[next++] = magazine;
+        for (int k = PoolMagazineRangeSize(magazine); k > 0 && next < d; --k) info.magazines[next++] = magazine;
     };
     const auto ask = [&] {
       for (int k = 0; k < count && next + e <= d; ++k, next += e)
@@ -318,7 +289,7 @@ void FixedItemsPool::ApplyWeapon(UnitWeaponsInfo &info, int slot, WeaponType *we
     const int room = PoolHandGunSlots(info);
     for (int i = GearHandGunMagazineBase; i < GearHandGunMagazineBase + room; ++i)
       if (Magazine *held = info.magazines[i]) PoolGiveBackMagazine(info, held);
-    const MagazineType *handGunType = PoolFirstMagazine(weapon);
+    const MagazineType *handGunType = PoolFirstMagazineType(weapon);
     const int e2 = handGunType ? (handGunType->GetMagazineType() & WeaponKindHandGunMagazines) >> 4 : 0;
     if (e2 > 0 && person)
       for (int k = 0; k < room / e2; ++k)

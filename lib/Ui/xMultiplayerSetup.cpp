@@ -411,14 +411,7 @@ void DisplayXMultiplayerSetup::OnClientChildDestroyed(int32_t idd, int32_t exitC
     // A child of that idd that is not the mission choice is only released.
     if (!missionChoice) return;
     if (exitCode == 1) {
-      if (admin && network.CanSelectMission()) {
-        network.SelectMission(mission, difficulty);
-        network.SetClientState(NCSMissionSelected);
-      } else if (network.CanVoteMission()) {
-        network.VoteMission(mission, difficulty);
-        network.SetClientState(NCSMissionSelected);
-        SetChild(new DisplayXVotedMissions());
-      }
+      SubmitChosenMission(*this, mission, difficulty, admin);
     } else if (exitCode == 2) {
       Confirm(LeaveIDD, "STR_MSG_CONFIRM_TERMINATE_SESSION_CLIENT");
     }
