@@ -10,6 +10,7 @@
 #include "fuzz/fuzzBytes.hpp"
 #include "fuzz/fuzzEngineConfig.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/squadCheck.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
