@@ -281,6 +281,42 @@ RString SessionGameTypeText(const RString &gameType, const char *key) {
   return type && type->IsClass() ? ControlReadText(*type, key) : RString();
 }
 
+namespace {
+
+// The localized string as the format of one number.
+RString BrowserFormatNumber(const char *id, double value, bool integer) {
+  const RString format = LocalizeStringByName(id);
+  const char *text = format.Data() ? format.Data() : "";
+  return integer ? FormatSingleInteger(text, int32_t(value)) : FormatSingleFloat(text, value);
+}
+
+} // namespace
+
+RString SessionStateText(const SessionInfo &session) {
+  if (session._badActualVersion || session._badRequiredVersion) return RString();
+  const char *state = SessionGameStateName(session._gameState);
+  return state ? LocalizeStringByName(state) : RString();
+}
+
+RString SessionIslandText(const RString &island) {
+  if (island.IsEmpty()) return RString();
+  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
+  ParamEntryPtr world = worlds && worlds->IsClass() ? worlds->FindEntry(island.Data()) : ParamEntryPtr();
+  return world && world->IsClass() ? ControlReadText(*world, "description") : RString();
+}
+
+RString SessionTimeLeftText(const SessionInfo &session) {
+  if (session._mission.IsEmpty() || session._timeLeft < 1) return RString();
+  return BrowserFormatNumber("STR_TIME_LEFT", session._timeLeft, true);
+}
+
+RString SessionDifficultyName(int32_t difficulty) {
+  const Config &config = Glob().config;
+  if (difficulty < 0 || difficulty >= config.diffNames.RowCount()) return RString();
+  if (difficulty < config.diffSettings.Size()) return LocalizeReference(config.diffSettings[difficulty].GetDisplayName().Data());
+  return RString(config.diffNames.GetName(difficulty).Data());
+}
+
 void CSessionsContainer::LoadRowResources(const ParamEntry &cls) {
   _iconPassword = UiLoadClassTexture(cls, "password");
   _iconVersion = UiLoadClassTexture(cls, "version");
@@ -357,9 +393,7 @@ void C2DSessions::DrawItem(UIViewport *viewport, float alpha, int row, bool sele
   if (!IsSessionRow(row)) return;
   cell(1, SessionGameTypeText(session._gameType, "shortcut"), textColor);
   cell(2, session._mission, textColor);
-  const char *state = session._badActualVersion || session._badRequiredVersion ? nullptr
-                                                                                : SessionGameStateName(session._gameState);
-  cell(3, state ? LocalizeStringByName(state) : RString(), textColor);
+  cell(3, SessionStateText(session), textColor);
   cell(4, SessionPlayersText(session), textColor);
   cell(5, SessionPingText(session._ping), GetPingColor(session._ping).ModAlpha(rowAlpha));
 }
@@ -389,21 +423,6 @@ int32_t BrowserPortOf(const Display &child, int32_t idc) {
   return port < 1 ? NetworkDefaultPort : port;
 }
 
-// The localized string as the format of one number.
-RString BrowserFormatNumber(const char *id, double value, bool integer) {
-  const RString format = LocalizeStringByName(id);
-  const char *text = format.Data() ? format.Data() : "";
-  return integer ? FormatSingleInteger(text, int32_t(value)) : FormatSingleFloat(text, value);
-}
-
-// The name of a difficulty level as the player is shown it; empty out of
-// range.
-RString BrowserDifficultyName(int32_t difficulty) {
-  const Config &config = Glob().config;
-  if (difficulty < 0 || difficulty >= config.diffNames.RowCount()) return RString();
-  if (difficulty < config.diffSettings.Size()) return LocalizeReference(config.diffSettings[difficulty].GetDisplayName().Data());
-  return RString(config.diffNames.GetName(difficulty).Data());
-}
 
 // The remote host in the player's profile; a profile that exists but does
 // not parse is left alone.
@@ -513,9 +532,7 @@ void DisplayMultiplayer::UpdateSessionInfo() {
   SetBrowserText(*this, 129, session->_name);
   SetBrowserText(*this, 130, SessionGameTypeText(session->_gameType, "name"));
   SetBrowserText(*this, 131, session->_mission);
-  const char *state = session->_badActualVersion || session->_badRequiredVersion ? nullptr
-                                                                                  : SessionGameStateName(session->_gameState);
-  SetBrowserText(*this, 133, state ? LocalizeStringByName(state) : RString());
+  SetBrowserText(*this, 133, SessionStateText(*session));
   SetBrowserText(*this, 135, SessionPlayersText(*session));
   const PackedColor pingColors[] = {_colorPingUnknown, _colorPingGood, _colorPingPoor, _colorPingBad};
   SetBrowserText(*this, 142, SessionPingText(session->_ping), pingColors[int(ClassifySessionPing(session->_ping))]);
@@ -528,18 +545,9 @@ void DisplayMultiplayer::UpdateSessionInfo() {
   SetBrowserText(*this, 147, BrowserFormatNumber("STR_SESSION_REQUIRED", session->_requiredVersion * 0.01, false),
                  version(session->_badRequiredVersion));
   SetBrowserText(*this, 148, session->_mod, version(session->_badMod));
-  RString island;
-  if (!session->_island.IsEmpty()) {
-    ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-    ParamEntryPtr world = worlds && worlds->IsClass() ? worlds->FindEntry(session->_island.Data()) : ParamEntryPtr();
-    if (world && world->IsClass()) island = ControlReadText(*world, "description");
-  }
-  SetBrowserText(*this, 132, island);
-  SetBrowserText(*this, 138, BrowserDifficultyName(session->_difficulty));
-  SetBrowserText(*this, 134,
-                 !session->_mission.IsEmpty() && session->_timeLeft >= 1
-                     ? BrowserFormatNumber("STR_TIME_LEFT", session->_timeLeft, true)
-                     : RString());
+  SetBrowserText(*this, 132, SessionIslandText(session->_island));
+  SetBrowserText(*this, 138, SessionDifficultyName(session->_difficulty));
+  SetBrowserText(*this, 134, SessionTimeLeftText(*session));
   SetBrowserText(*this, 149, RString());
 }
 

@@ -39,6 +39,19 @@ RString SessionPlatformText(const SessionInfo &session);
 // without a name.
 const char *SessionGameStateName(int32_t gameState);
 
+// The localized name of the host's state; empty for a state without one
+// and for a session of a bad actual or required version.
+RString SessionStateText(const SessionInfo &session);
+// The "description" of the world's class in "CfgWorlds"; empty for an
+// empty name or a world without a class.
+RString SessionIslandText(const RString &island);
+// "STR_TIME_LEFT" as the format of the minutes left when the session has a
+// mission and at least a minute left; else empty.
+RString SessionTimeLeftText(const SessionInfo &session);
+// The name of the difficulty level as the player is shown it; empty out of
+// range.
+RString SessionDifficultyName(int32_t difficulty);
+
 // Whether the session's version or mods keep it from being joined.
 inline bool HasSessionVersionProblem(const SessionInfo &session) {
   return session._badActualVersion || session._badRequiredVersion || session._badMod;

@@ -10,6 +10,7 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Ui/displayMPPlayers.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/sessionMatchmaking.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
@@ -18,13 +19,6 @@ bool IsSessionClosingChild(int32_t idd) {
   return std::find(std::begin(SessionClosingChildIdds), std::end(SessionClosingChildIdds), idd) !=
          std::end(SessionClosingChildIdds);
 }
-
-// ---- the least forms ----
-
-DisplayLive::DisplayLive(int32_t mode) : _mode(mode) { LoadDisplayResource(Resource); }
-
-DisplaySystemLink::DisplaySystemLink(bool ownSearch) : _ownSearch(ownSearch) { LoadDisplayResource(Resource); }
-
 
 // ---- the multiplayer type choice ----
 
@@ -48,13 +42,13 @@ ITextContainer *DisplayMultiplayerType::GetTextHolder() const {
 void DisplayMultiplayerType::OnButtonClicked(int32_t idc) {
   switch (idc) {
   case 101:
-    SetChild(new DisplayLive(1));
+    SetChild(new DisplayLive(this, 1));
     break;
   case 102:
-    SetChild(new DisplayLive(0));
+    SetChild(new DisplayLive(this, 0));
     break;
   case 103:
-    SetChild(new DisplaySystemLink(true));
+    SetChild(new DisplaySystemLink(this, true));
     break;
   case 109:
     SetChild(new DisplayDedicatedServerSettings());

@@ -2,9 +2,8 @@
 // The small displays that lead a player to a session or ask what a
 // connection needs: the multiplayer type choice, the remote host's address
 // and port, the search port and a session's password, the host settings,
-// the dedicated server's screen and settings; and the least forms of the
-// displays they open (the matchmaking menu and the local-network browser),
-// which record what they were opened with.
+// the dedicated server's screen and settings. The matchmaking menu and the
+// local-network browser they open are in sessionMatchmaking.hpp.
 #include <cstdint>
 
 #include "Es/Strings/rString.hpp"
@@ -35,30 +34,6 @@ inline constexpr int32_t NoSelectionTimeout = 2147483647;
 // control has no text holder.
 void ShowTimeout(int32_t idc, ControlsContainer *display, int32_t stringId);
 void ShowTimeoutText(ITextContainer *text, const RString &format, int32_t timeout);
-
-// The matchmaking menu ("RscDisplayLive"), least form: the mode it was
-// opened in (0 or 1).
-class DisplayLive : public Display {
-public:
-  static constexpr const char *Resource = "RscDisplayLive";
-  explicit DisplayLive(int32_t mode);
-  int32_t GetMode() const { return _mode; }
-
-private:
-  int32_t _mode;
-};
-
-// The local-network browser ("RscDisplayMultiplayer"), least form: whether
-// it owns the session search it shows.
-class DisplaySystemLink : public Display {
-public:
-  static constexpr const char *Resource = "RscDisplayMultiplayer";
-  explicit DisplaySystemLink(bool ownSearch);
-  bool HasOwnSearch() const { return _ownSearch; }
-
-private:
-  bool _ownSearch;
-};
 
 // The two count sliders of a dedicated server
 // ("RscDisplayDedicatedServerSettings"): 101 the maximum players (1..64,

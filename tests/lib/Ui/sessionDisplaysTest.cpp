@@ -8,6 +8,7 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
+#include "lib/Ui/sessionMatchmaking.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
@@ -22,6 +23,9 @@ public:
   SessionEndingNetwork() : _previous(NetworkManager::SetInstance(this)) {}
   ~SessionEndingNetwork() override { NetworkManager::SetInstance(_previous); }
   void EndSession() override { ++ends; }
+  // The local-network browser's own search starts and ends nothing here.
+  bool Init(const RString &, int32_t, bool) override { return true; }
+  void Close() override {}
   int ends = 0;
 
 private:
@@ -92,8 +96,12 @@ TEST_F(MultiplayerDisplays, TheTypeChoiceOpensItsChildren) {
     auto *child = dynamic_cast<Display *>(type->GetChild());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetIDD(), c.idd);
-    if (auto *live = dynamic_cast<DisplayLive *>(child)) EXPECT_EQ(live->GetMode(), c.mode);
-    if (auto *link = dynamic_cast<DisplaySystemLink *>(child)) EXPECT_TRUE(link->HasOwnSearch());
+    if (auto *live = dynamic_cast<DisplayLive *>(child)) {
+      EXPECT_EQ(live->GetMode(), c.mode);
+    }
+    if (auto *link = dynamic_cast<DisplaySystemLink *>(child)) {
+      EXPECT_TRUE(link->HasOwnSearch());
+    }
     type->OnChildDestroyed(child->GetIDD(), 2);
     EXPECT_EQ(type->GetChild(), nullptr);
   }
@@ -111,7 +119,7 @@ TEST_F(MultiplayerDisplays, SomeChildrenCloseTheSessionWhateverTheirExit) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.idd);
     network.ends = 0;
-    Ref<Display> child = new DisplayLive(0);
+    Ref<Display> child = new DisplayLive(nullptr, 0);
     child->SetIDD(c.idd);
     type->SetChild(child);
     child->Exit(c.exitCode);
