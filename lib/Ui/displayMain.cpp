@@ -297,7 +297,7 @@ void DisplayMain::StartScriptedMission(const RString &world, const GameValue &co
   if (config && config->IsClass())
     if (const ParamClass *cls = config->GetClassInterface()) (void)MissionConfig().Update(*cls);
   RunScriptedMissionStart(code);
-  SetChild(new DisplayMission(1, true));
+  SetChild(new DisplayMission(true, true));
 }
 
 // ---- buttons ----

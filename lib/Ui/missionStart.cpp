@@ -96,7 +96,7 @@ bool MissionStartWorld(int mode, bool checkObjects, MissionWorldStage stage) {
   return initialised;
 }
 
-void MissionStartOpenMission(Display *display, int32_t value) { display->SetChild(new DisplayMission(value, true)); }
+void MissionStartOpenMission(Display *display, bool continueSaved) { display->SetChild(new DisplayMission(continueSaved, true)); }
 
 // The intro of the current mission, else the mission itself.
 bool MissionStartIntroOrMission(Display *display) {
@@ -183,7 +183,7 @@ bool StartMissionAfterIntro(Display *display, int32_t exitCode, bool force, bool
   (void)DeleteSaveGames();
   (void)DeleteWeaponPoolFile();
   if (MissionStartShowsBriefing(skipBriefing)) display->SetChild(new DisplayGetReady());
-  else MissionStartOpenMission(display, 0);
+  else MissionStartOpenMission(display, false);
   return true;
 }
 
@@ -193,7 +193,7 @@ bool AfterBriefing(Display *display, int32_t exitCode) {
     MissionStartBackground();
     return false;
   }
-  MissionStartOpenMission(display, 0);
+  MissionStartOpenMission(display, false);
   return true;
 }
 
@@ -320,7 +320,7 @@ bool StartCurrentMission(Display *display, bool skipBriefing) {
   if (!display) return false;
   if (StartMissionScript(World::GModeArcade)) {
     if (MissionStartShowsBriefing(skipBriefing)) display->SetChild(new DisplayGetReady());
-    else MissionStartOpenMission(display, 1);
+    else MissionStartOpenMission(display, true);
     return true;
   }
   if (skipBriefing) return StartMissionAfterIntro(display, MissionExitCode::Cancel, true, true);

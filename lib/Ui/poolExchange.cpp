@@ -58,8 +58,6 @@ int PoolTransferSize(const Magazine *magazine) {
   return (mask & WeaponKindMagazines) >> 8;
 }
 
-// The slots a magazine fills in the magazine range; at least the one it
-// is in.
 // The magazine and handgun magazine slots the entry has, at most the 12
 // and 8 of the layout whatever larger counts "weaponSlots" gives.
 int PoolMagazineSlots(const UnitWeaponsInfo &info) {

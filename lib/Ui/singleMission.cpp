@@ -463,7 +463,7 @@ void DisplaySingleMission::Reload() {
 }
 
 void DisplaySingleMission::RestartMission() {
-  SetChild(new DisplayMission(0, true));
+  SetChild(new DisplayMission(false, true));
   if (!GWorld) return;
   (void)SetUpMissionWorld(World::GModeArcade);
   GWorld->OnMissionStarted(false);

@@ -203,7 +203,7 @@ TEST_F(MissionGadgetsTest, AHiddenNotepadIsClosedAndNoMapDisplayIsSkipped) {
 
 TEST_F(MissionGadgetsTest, LeavingMakesTheContinueSaveOncePerMissionDisplay) {
   world.CreateMap();
-  auto mission = Ref<DisplayMission>(new DisplayMission(0, true));
+  auto mission = Ref<DisplayMission>(new DisplayMission(false, true));
   mission->LeaveMission();
   EXPECT_EQ(world.savedKinds, std::vector<int>{2});
   EXPECT_EQ(world.GetMainMapDisplay(), nullptr) << "the user dialogs are closed";
@@ -213,7 +213,7 @@ TEST_F(MissionGadgetsTest, LeavingMakesTheContinueSaveOncePerMissionDisplay) {
   EXPECT_EQ(world.savedKinds, std::vector<int>{2}) << "a second leave saves nothing";
   EXPECT_EQ(mission->GetExitCode(), 106);
 
-  mission = new DisplayMission(0, true);
+  mission = new DisplayMission(false, true);
   EXPECT_FALSE(mission->IsExitSaveMade());
   mission->LeaveMission();
   EXPECT_EQ(world.savedKinds, (std::vector<int>{2, 2})) << "a new mission display saves again";
