@@ -1,6 +1,7 @@
 // The main menu: construction, its two texts, the first draw, the requests
 // of scripts, its buttons and what follows each closed child.
 #include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/customMissions.hpp"
 
 #include <cstdio>
 #include <string>
@@ -307,7 +308,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(CreateOptionsChild(true));
     break;
   case 104:
-    SetChild(new MenuChildDisplay("RscDisplayCustomArcade", false));
+    SetChild(new DisplayCustomArcade());
     break;
   case 105:
     if (build.distributionId == 1459 && build.onlineNoticeEnabled) {
@@ -324,7 +325,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     if (GetExitCode() < 0) Exit(106);
     break;
   case 107:
-    SetChild(new MenuChildDisplay("RscDisplayCredits", false));
+    SetChild(new DisplayCredits());
     break;
   case 109: {
     ParamFile profile;

@@ -13,6 +13,8 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "lib/World/world.hpp"
 
 namespace savedgames {
 
@@ -102,11 +104,63 @@ bool DeleteSaveGames() {
   return deleted;
 }
 
+namespace {
+
+RString LocalizedWithName(const char *key, const RString &name) {
+  // The table's text is never used as a printf format: its first "%s"
+  // takes the name.
+  const RString format = LocalizeStringByName(key);
+  const std::string text = format.Data() ? format.Data() : "";
+  const size_t at = text.find("%s");
+  if (at == std::string::npos) return format;
+  return RString((text.substr(0, at) + (name.Data() ? name.Data() : "") + text.substr(at + 2)).c_str());
+}
+
+MsgBoxButton PadButton(const char *key, int32_t pad) { return MsgBoxButton{LocalizeStringByName(key), pad}; }
+
+} // namespace
+
 UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag)
-    : MsgBox(parent, 1, info.name, IDD, false), _info(info), _flag(flag) {}
+    : UserFileErrorMsg(parent, info, flag, PadButton("STR_XBOX_HINT_REMOVE", MsgBoxButton::PadKeyA),
+                       PadButton(flag ? "STR_XBOX_HINT_IGNORE" : "STR_DISP_CONTINUE", MsgBoxButton::PadKeyB)) {}
+
+UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag,
+                                   const MsgBoxButton &remove, const MsgBoxButton &other)
+    : MsgBox(parent, flag ? 3 : 2, LocalizedWithName("STR_LOAD_FAILED", info.name), IDD, false, &remove, &other),
+      _info(info), _flag(flag), _hasParent(parent != nullptr) {}
+
+void UserFileErrorMsg::OnButtonClicked(int32_t idc) {
+  if (GetExitCode() >= 0) return;
+  if (idc == 1 && (flags & 1)) {
+    const std::string path = std::string(_info.folder.Data() ? _info.folder.Data() : "") +
+                             (_info.file.Data() ? _info.file.Data() : "");
+    (void)DeleteDataFile(Platform::ToHostPath(path).c_str());
+    Exit(1);
+  } else if (idc == 2 && (flags & 2)) {
+    Exit(2);
+  } else {
+    return;
+  }
+  if (!_hasParent && GWorld) GWorld->ContinueUserFiles(idc == 2);
+}
 
 UserFileErrorMsg *CreateUserFileErrorMsg(Display &display, const UserFileInfo &info, bool flag) {
   auto *box = new UserFileErrorMsg(&display, info, flag);
   display.SetMsgBox(box);
   return box;
 }
+
+Ref<UserFileErrorMsg> CreateUserFileErrorMsg(const UserFileInfo &info, bool canIgnore) {
+  return Ref<UserFileErrorMsg>(new UserFileErrorMsg(nullptr, info, canIgnore));
+}
+
+Ref<MsgBox> CreateSaveErrorMsg(ControlsContainer *parent) {
+  const MsgBoxButton ok = PadButton("STR_DISP_CONTINUE", MsgBoxButton::PadKeyA);
+  const MsgBoxButton slots = PadButton("STR_XBOX_HINT_FREE_SLOTS", MsgBoxButton::PadKeyB);
+  Ref<MsgBox> box(new MsgBox(parent, 3, LocalizeStringByName("STR_DISP_XBOX_MESSAGE_SAVING_NOT_SPACE"), -1, false,
+                             &ok, &slots));
+  if (parent) parent->SetMsgBox(box.GetRef());
+  return box;
+}
+
+Ref<MsgBox> CreateSaveErrorMsgBox() { return CreateSaveErrorMsg(nullptr); }
