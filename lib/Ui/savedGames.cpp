@@ -6,14 +6,15 @@
 
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
-#include "El/Stringtable/stringtable.hpp"
 #include "lib/World/world.hpp"
 
 namespace savedgames {
@@ -106,16 +107,6 @@ bool DeleteSaveGames() {
 
 namespace {
 
-RString LocalizedWithName(const char *key, const RString &name) {
-  // The table's text is never used as a printf format: its first "%s"
-  // takes the name.
-  const RString format = LocalizeStringByName(key);
-  const std::string text = format.Data() ? format.Data() : "";
-  const size_t at = text.find("%s");
-  if (at == std::string::npos) return format;
-  return RString((text.substr(0, at) + (name.Data() ? name.Data() : "") + text.substr(at + 2)).c_str());
-}
-
 MsgBoxButton PadButton(const char *key, int32_t pad) { return MsgBoxButton{LocalizeStringByName(key), pad}; }
 
 } // namespace
@@ -126,7 +117,7 @@ UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo
 
 UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag,
                                    const MsgBoxButton &remove, const MsgBoxButton &other)
-    : MsgBox(parent, flag ? 3 : 2, LocalizedWithName("STR_LOAD_FAILED", info.name), IDD, false, &remove, &other),
+    : MsgBox(parent, flag ? 3 : 2, FormatLocalizedWithText("STR_LOAD_FAILED", info.name), IDD, false, &remove, &other),
       _info(info), _flag(flag), _hasParent(parent != nullptr) {}
 
 void UserFileErrorMsg::OnButtonClicked(int32_t idc) {

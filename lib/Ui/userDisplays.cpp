@@ -13,6 +13,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/userConfig.hpp"
+#include "lib/Mission/missingAddons.hpp"
 #include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/displayMain.hpp"
 #include "lib/Ui/editControl.hpp"
@@ -42,27 +43,6 @@ RString UserConfigText(const ParamEntry &cls, const char *name) {
 ParamEntryPtr UserConfigClass(const char *name) {
   ParamEntryPtr cls = Pars().FindEntry(name);
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
-}
-
-// The localized text with its first "%s" replaced by the value ("%%"
-// stays one '%'); the table's text is never used as a printf format.
-RString FormatWithText(const RString &format, const RString &value) {
-  const std::string text = UserText(format);
-  std::string out;
-  bool replaced = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else if (!replaced && text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
-      out += UserText(value);
-      replaced = true;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return RString(out.c_str());
 }
 
 void ShowText(IControl *control, const RString &text) {
@@ -250,7 +230,7 @@ Control *DisplayNewUser::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntr
     break;
   case IdcPlayerId:
     // This application has no player identifier.
-    ShowText(made, FormatWithText(LocalizeStringByName("STR_PLAYER_ID"), RString()));
+    ShowText(made, FormatLocalizedWithText("STR_PLAYER_ID", RString()));
     break;
   case IdcName: {
     auto *edit = dynamic_cast<CEditContainer *>(GetEditContainer(made));
