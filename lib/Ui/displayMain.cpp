@@ -1,7 +1,6 @@
 // The main menu: construction, its two texts, the first draw, the requests
 // of scripts, its buttons and what follows each closed child.
 #include "lib/Ui/displayMain.hpp"
-#include "lib/Ui/customMissions.hpp"
 
 #include <cstdio>
 #include <string>
@@ -24,6 +23,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/campaignFlow.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/customMissions.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
