@@ -558,9 +558,6 @@ void ControlObjectContainer::DrawUI(float alpha) {
 
 // ---- the animated variant ----
 
-namespace {
-
-// The animation file name of the class, ".rtm" when it has no extension.
 RString CocAnimationFile(const RString &name) {
   const char *text = name.Data();
   const char *slash = std::max(strrchr(text, '\\'), strrchr(text, '/'));
@@ -568,6 +565,8 @@ RString CocAnimationFile(const RString &name) {
   if (dot && (!slash || dot > slash)) return name;
   return name + RString(".rtm");
 }
+
+namespace {
 
 // The clock reading the given seconds ago (to the nearest ms), wrapping
 // like the 32-bit clock.

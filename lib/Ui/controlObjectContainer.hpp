@@ -186,6 +186,10 @@ private:
   float _duration = 1;
 };
 
+// The animation file name of a class entry: the name, with ".rtm" added
+// when it has no extension.
+RString CocAnimationFile(const RString &name);
+
 // The animated object of the idc in the container (its control's object);
 // null when the idc names none or another kind.
 ControlObjectContainerAnim *GetAnimatedObject(const ControlsContainer &container, int32_t idc);

@@ -23,8 +23,9 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/campaignFlow.hpp"
 #include "lib/Ui/chat.hpp"
-#include "lib/Ui/keyConfig.hpp"
+#include "lib/Ui/customMissions.hpp"
 #include "lib/Ui/inGameUI.hpp"
+#include "lib/Ui/keyConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -309,7 +310,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     SetChild(CreateOptionsChild(true));
     break;
   case 104:
-    SetChild(new MenuChildDisplay("RscDisplayCustomArcade", false));
+    SetChild(new DisplayCustomArcade());
     break;
   case 105:
     if (build.distributionId == 1459 && build.onlineNoticeEnabled) {
@@ -326,7 +327,7 @@ void DisplayMain::OnButtonClicked(int32_t idc) {
     if (GetExitCode() < 0) Exit(106);
     break;
   case 107:
-    SetChild(new MenuChildDisplay("RscDisplayCredits", false));
+    SetChild(new DisplayCredits());
     break;
   case 109: {
     ParamFile profile;

@@ -31,6 +31,12 @@ public:
   const RString &GetResource() const { return _resource; }
   bool GetFlag() const { return _flag; }
 
+protected:
+  // Keeps the resource name only: the derived display loads it once its
+  // own control creation is in place.
+  struct Unloaded {};
+  MenuChildDisplay(const char *resource, bool flag, Unloaded) : _resource(resource), _flag(flag) {}
+
 private:
   RString _resource;
   bool _flag;
@@ -46,27 +52,105 @@ Display *CreateOptionsHub(bool flag);
 Display *CreateProfileEditor(bool flag);
 Display *CreateOptionsChild(bool flag);
 
-// The login display (idd 31): list 101 holds the profile names.
+class CHead;
+class CListBoxContainer;
+
+// The first "PLAYER n" (n from 1) that no user profile is named, ASCII
+// case ignored.
+RString DefaultPlayerName();
+
+// The login display (idd 31): list 101 holds the profile names, sorted,
+// with the current player's selected. 102 (new) and 104 (edit) end it with
+// their codes; 103 asks to delete the selected user (idd 200) and deletes
+// that user's folder on OK. The current user's folder is never deleted.
+// OK needs a selected row. With the animated object 105, OK and Cancel
+// first play its closing animation.
 class DisplayLogin : public MenuChildDisplay {
 public:
   static constexpr int32_t IDD = 31;
-  DisplayLogin() : MenuChildDisplay("RscDisplayLogin", false) {}
+  static constexpr int32_t IdcUsers = 101, IdcNew = 102, IdcDelete = 103, IdcEdit = 104, IdcAnimation = 105;
+  static constexpr int32_t ConfirmDeleteIDD = 200;
+  DisplayLogin();
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnButtonClicked(int32_t idc) override;
+  bool CanDestroy() override;
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+  void OnCtrlClosed(int32_t idc) override;
+  // Deletes the folder of the selected user when it is not the current
+  // user's (nor empty); on success the row goes and row 0 is selected.
+  // False when nothing was deleted.
+  bool DeleteSelectedUser();
+
+private:
+  // The text of the selected row; empty without one.
+  RString SelectedUser() const;
+  // Whether the user's folder exists as a name and differs from the
+  // current user's (ASCII case ignored).
+  static bool IsOtherUsersFolder(const RString &folder);
+
+  CListBoxContainer *_users = nullptr;
+  int32_t _pendingExit = -1;
 };
 
 // The new-user display (idd 42): edit 101 the name, lists 102 (face), 103
-// (speaker) and 107 (glasses), slider 104 (pitch), edit 111 (squad); it
-// keeps the name it was opened for and whether that profile is edited.
+// (speaker) and 107 (glasses), slider 104 (pitch), edit 111 (squad), title
+// 105 and the player identifier 110, the head 106; it keeps the name it was
+// opened for and whether that profile is edited. OK needs a name that no
+// other profile has. With the animated object 108, OK and Cancel first
+// play its closing animation with the head hidden.
 class DisplayNewUser : public MenuChildDisplay {
 public:
   static constexpr int32_t IDD = 42;
-  DisplayNewUser(const RString &name, bool editMode)
-      : MenuChildDisplay("RscDisplayNewUser", false), _name(name), _editMode(editMode) {}
+  static constexpr int32_t IdcName = 101, IdcFaces = 102, IdcVoices = 103, IdcPitch = 104, IdcTitle = 105,
+                           IdcHead = 106, IdcGlasses = 107, IdcAnimation = 108, IdcPlayerId = 110,
+                           IdcSquad = 111;
+  // A choice of voice or pitch is heard this long after it.
+  static constexpr int32_t PreviewDelayMs = 200;
+  // The name is at most this long; shorter with Korean.
+  static constexpr int MaxNameLength = 24, MaxNameLengthKorean = 14;
+  // The identity starts from the current player's; the faces of the first
+  // face type of "CfgFaces" fill list 102.
+  DisplayNewUser(const RString &name, bool editMode);
+  ~DisplayNewUser() override;
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnButtonClicked(int32_t idc) override;
+  bool CanDestroy() override;
+  void OnLBSelChanged(IControl *control, int32_t row) override;
+  void OnSliderPosChanged(IControl *control, float position) override;
+  void OnCtrlClosed(int32_t idc) override;
+
   const RString &GetFormerName() const { return _name; }
   bool IsEditMode() const { return _editMode; }
+  CHead *GetHead() const { return _head.GetRef(); }
+  // The voice preview that waits: its speaker, pitch and application time.
+  bool IsPreviewPending() const { return _previewPending; }
+  const RString &GetPreviewSpeaker() const { return _previewSpeaker; }
+  float GetPreviewPitch() const { return _previewPitch; }
+  uint32_t GetPreviewTime() const { return _previewTime; }
 
 private:
+  void SchedulePreview(const RString &speaker, float pitch);
+
   RString _name;
   bool _editMode;
+  RString _face, _glasses, _speaker, _squad;
+  float _pitch = 1;
+  CListBoxContainer *_faces = nullptr;
+  Ref<CHead> _head;
+  int32_t _pendingExit = -1;
+  RString _previewSpeaker;
+  float _previewPitch = 1;
+  bool _previewPending = false;
+  uint32_t _previewTime = 0;
+};
+
+// The credits display (idd of "RscDisplayCredits").
+class DisplayCredits : public MenuChildDisplay {
+public:
+  DisplayCredits() : MenuChildDisplay("RscDisplayCredits", false) {}
+  ~DisplayCredits() override;
 };
 
 class DisplayMain : public Display {

@@ -11,6 +11,7 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/controlObjectContainer.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/sliders.hpp"
@@ -22,6 +23,10 @@
 bool GVoiceThroughSpeakers = false;
 
 namespace {
+
+// The source position of the head's assertion lines.
+constexpr const char *HeadSourceFile = "lib/Ui/uiArcade";
+constexpr int HeadLineLevelLocked = 1123;
 
 constexpr float VoicePitchMinimum = 0.8f, VoicePitchMaximum = 1.2f, VoicePitchLine = 0.02f, VoicePitchPage = 0.1f;
 
@@ -70,16 +75,114 @@ RString SelectedIdentityData(const CListBoxContainer *list, const RString &fallb
 
 // ---- the head ----
 
-CHead::CHead(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : ControlObject(parent, idc, cls), _faceType(IdentityConfigText(cls, "faceType")) {}
+namespace {
 
-void CHead::SetFace(const RString &face) { calls.push_back("face " + IdentityText(face)); }
-void CHead::SetGlasses(const RString &glasses) { calls.push_back("glasses " + IdentityText(glasses)); }
+// The head's idle animation: the real-time animation looped over its cycle.
+class HeadAnimationRT : public HeadAnimation {
+public:
+  explicit HeadAnimationRT(AnimationRT *animation) : _animation(animation) { _animation->SetLooped(true); }
+  void Apply(SkinMatrices &matrices, float time, const Shape &level) override {
+    _animation->Apply(matrices, time, 1.0f, level);
+  }
+
+private:
+  Ref<AnimationRT> _animation;
+};
+
+bool LevelHasSkeleton(LODShape *shape, int level) {
+  Shape *loaded = shape && level >= 0 && level < shape->NLevels() ? shape->LevelShape(level) : nullptr;
+  return loaded && loaded->IsSkinned();
+}
+
+} // namespace
+
+CHead::CHead(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
+    : ControlObject(parent, idc, cls), _faceType(IdentityConfigText(cls, "faceType")) {
+  LODShapeWithShadow *model = GetShape();
+  const RString animation = IdentityConfigText(cls, "animation");
+  if (!animation.IsEmpty()) {
+    if (ParamEntryPtr speed = cls.FindEntry("animSpeed"); speed && !speed->IsClass() && !speed->IsArray())
+      _animSpeed = speed->GetFloat();
+    if (model) {
+      AnimationRTName key;
+      key.name = CocAnimationFile(animation);
+      key.skeleton = model->_skeleton;
+      _animation = new HeadAnimationRT(new AnimationRT(key));
+    }
+  }
+  _animStart = Glob().uiTime;
+  if (model) model->AddLoadHandler(this);
+}
+
+CHead::~CHead() {
+  // A model that outlived the head would call it after it is gone.
+  while (_models.Size() > 0) {
+    LODShape *model = _models[_models.Size() - 1];
+    if (model->HasLoadHandler(this)) model->RemoveLoadHandler(this);
+    else _models.Delete(_models.Size() - 1);
+  }
+}
+
+void CHead::SetFace(const RString &face) {
+  _face = face;
+  calls.push_back("face " + IdentityText(face));
+}
+void CHead::SetGlasses(const RString &glasses) {
+  _glasses = glasses;
+  calls.push_back("glasses " + IdentityText(glasses));
+}
 void CHead::AnimateHead() { calls.push_back("animate"); }
 void CHead::AttachWave(AbstractWave *wave, float pitch) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%g", double(pitch));
   calls.push_back("speech " + (wave ? IdentityText(wave->Name()) : std::string()) + " " + buffer);
+}
+
+float CHead::AnimationTime(int32_t now) {
+  // Unsigned: a wrap of the 32-bit clock gives the true time.
+  const float time = float(uint32_t(now) - uint32_t(_animStart)) * 0.001f * _animSpeed;
+  if (time >= 1) {
+    _animStart = now;
+    return 0;
+  }
+  return time;
+}
+
+void CHead::PrepareBones(SkinMatrices &matrices, int level, int32_t now) {
+  LODShapeWithShadow *model = GetShape();
+  Shape *shape = model && level >= 0 && level < model->NLevels() ? model->LevelShape(level) : nullptr;
+  if (!shape) {
+    FailedAssertion(HeadSourceFile, HeadLineLevelLocked, "_shape->IsLevelLocked(level)");
+    return;
+  }
+  if (_animation) {
+    _animation->Apply(matrices, AnimationTime(now), *shape);
+    return;
+  }
+  matrices.Resize(shape->SubSkeleton().Size());
+  for (int i = 0; i < matrices.Size(); ++i) matrices[i] = MIdentity;
+}
+
+void CHead::LODShapeLoaded(LODShape *shape) {
+  for (int i = 0; i < _models.Size(); ++i)
+    if (_models[i] == shape) return;
+  _models.Add(shape);
+}
+
+void CHead::LODShapeUnloaded(LODShape *shape) {
+  for (int i = 0; i < _models.Size(); ++i)
+    if (_models[i] == shape) {
+      _models.Delete(i);
+      return;
+    }
+}
+
+void CHead::ShapeLoaded(LODShape *shape, int level) {
+  if (_animation && LevelHasSkeleton(shape, level)) _animation->BindLevel(shape, level);
+}
+
+void CHead::ShapeUnloaded(LODShape *shape, int level) {
+  if (_animation && LevelHasSkeleton(shape, level)) _animation->ReleaseLevel(shape, level);
 }
 
 bool HasCustomFace(const RString &userName) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Es/Containers/array.hpp"
+#include "Es/Types/refCount.hpp"
+#include "lib/Animation/rtAnimation.hpp"
+#include "lib/Shape/shape.hpp"
 #include "lib/Ui/controlObject.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/soundSystem.hpp"
@@ -18,27 +22,70 @@ class CSliderContainer;
 // a headset (false).
 extern bool GVoiceThroughSpeakers;
 
-// The 3D head of the profile displays. This form records what it is asked:
-// the face, the glasses, each animation step and each spoken preview with
-// its pitch; its face type is the string "faceType" of its resource class.
-class CHead : public ControlObject {
+// The idle animation of a head: bound to each level of the head's model
+// that carries a skeleton while the level is loaded, and applied to the
+// level's bone matrices at a time 0..1 of its cycle.
+class HeadAnimation : public RefCount {
 public:
+  ~HeadAnimation() override = default;
+  virtual void BindLevel(LODShape *shape, int level) {}
+  virtual void ReleaseLevel(LODShape *shape, int level) {}
+  virtual void Apply(SkinMatrices &matrices, float time, const Shape &level) = 0;
+};
+
+// The 3D head of the profile displays: a 3D control object that shows a
+// face and glasses and plays its idle animation, "animSpeed" cycles per
+// second. It hears of its models' levels as a load handler, and leaves
+// every model it is registered with when destroyed. The face, glasses,
+// mimic steps and spoken previews are also recorded in calls ("face X",
+// "glasses X", "animate", "speech <wave name> <pitch>"), since the head
+// model's face and mimics are not drawn here; its face type is the string
+// "faceType" of its resource class.
+class CHead : public ControlObject, public LODShapeLoadHandler {
+public:
+  // Reads "faceType", and "animSpeed" when the class has "animation"
+  // (loaded on the model's skeleton); registers with its model.
   CHead(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
+  ~CHead() override;
 
   void SetFace(const RString &face);
   void SetGlasses(const RString &glasses);
-  // One animation step.
+  const RString &GetFace() const { return _face; }
+  const RString &GetGlasses() const { return _glasses; }
+  // One mimic step.
   void AnimateHead();
   // Lip movement along the wave played at the pitch.
   void AttachWave(AbstractWave *wave, float pitch);
   const RString &GetFaceType() const { return _faceType; }
 
-  // What was asked, oldest first: "face X", "glasses X", "animate",
-  // "speech <wave name> <pitch>".
+  // The time in the animation cycle at now (ms): (now - start) x 0.001 x
+  // speed; at 1 or more the cycle starts again at now with time 0.
+  float AnimationTime(int32_t now);
+  // The bone matrices of a loaded level before its skeleton is drawn: the
+  // animation at its time, or the identity for every bone without one.
+  void PrepareBones(SkinMatrices &matrices, int level, int32_t now);
+  HeadAnimation *GetAnimation() const { return _animation.GetRef(); }
+  void SetAnimation(HeadAnimation *animation) { _animation = animation; }
+  float GetAnimationSpeed() const { return _animSpeed; }
+  void SetAnimationStart(int32_t start) { _animStart = start; }
+  // The models the head is registered with as a load handler.
+  const AutoArray<LODShape *> &GetRegisteredModels() const { return _models; }
+
+  // A model took or dropped the head as a load handler.
+  void LODShapeLoaded(LODShape *shape) override;
+  void LODShapeUnloaded(LODShape *shape) override;
+  // A level with a skeleton binds (releases) the animation.
+  void ShapeLoaded(LODShape *shape, int level) override;
+  void ShapeUnloaded(LODShape *shape, int level) override;
+
   std::vector<std::string> calls;
 
 private:
-  RString _faceType;
+  RString _faceType, _face, _glasses;
+  Ref<HeadAnimation> _animation;
+  float _animSpeed = 1;
+  int32_t _animStart = 0;
+  AutoArray<LODShape *> _models;
 };
 
 // Whether a custom face picture ("face.paa", else "face.jpg") is in the

@@ -6,13 +6,16 @@
 
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
+#include "lib/World/world.hpp"
 
 namespace savedgames {
 
@@ -102,11 +105,53 @@ bool DeleteSaveGames() {
   return deleted;
 }
 
+namespace {
+
+MsgBoxButton PadButton(const char *key, int32_t pad) { return MsgBoxButton{LocalizeStringByName(key), pad}; }
+
+} // namespace
+
 UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag)
-    : MsgBox(parent, 1, info.name, IDD, false), _info(info), _flag(flag) {}
+    : UserFileErrorMsg(parent, info, flag, PadButton("STR_XBOX_HINT_REMOVE", MsgBoxButton::PadKeyA),
+                       PadButton(flag ? "STR_XBOX_HINT_IGNORE" : "STR_DISP_CONTINUE", MsgBoxButton::PadKeyB)) {}
+
+UserFileErrorMsg::UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag,
+                                   const MsgBoxButton &remove, const MsgBoxButton &other)
+    : MsgBox(parent, flag ? 3 : 2, FormatLocalizedWithText("STR_LOAD_FAILED", info.name), IDD, false, &remove, &other),
+      _info(info), _flag(flag), _hasParent(parent != nullptr) {}
+
+void UserFileErrorMsg::OnButtonClicked(int32_t idc) {
+  if (GetExitCode() >= 0) return;
+  if (idc == 1 && (flags & 1)) {
+    const std::string path = std::string(_info.folder.Data() ? _info.folder.Data() : "") +
+                             (_info.file.Data() ? _info.file.Data() : "");
+    (void)DeleteDataFile(Platform::ToHostPath(path).c_str());
+    Exit(1);
+  } else if (idc == 2 && (flags & 2)) {
+    Exit(2);
+  } else {
+    return;
+  }
+  if (!_hasParent && GWorld) GWorld->ContinueUserFiles(idc == 2);
+}
 
 UserFileErrorMsg *CreateUserFileErrorMsg(Display &display, const UserFileInfo &info, bool flag) {
   auto *box = new UserFileErrorMsg(&display, info, flag);
   display.SetMsgBox(box);
   return box;
 }
+
+Ref<UserFileErrorMsg> CreateUserFileErrorMsg(const UserFileInfo &info, bool canIgnore) {
+  return Ref<UserFileErrorMsg>(new UserFileErrorMsg(nullptr, info, canIgnore));
+}
+
+Ref<MsgBox> CreateSaveErrorMsg(ControlsContainer *parent) {
+  const MsgBoxButton ok = PadButton("STR_DISP_CONTINUE", MsgBoxButton::PadKeyA);
+  const MsgBoxButton slots = PadButton("STR_XBOX_HINT_FREE_SLOTS", MsgBoxButton::PadKeyB);
+  Ref<MsgBox> box(new MsgBox(parent, 3, LocalizeStringByName("STR_DISP_XBOX_MESSAGE_SAVING_NOT_SPACE"), -1, false,
+                             &ok, &slots));
+  if (parent) parent->SetMsgBox(box.GetRef());
+  return box;
+}
+
+Ref<MsgBox> CreateSaveErrorMsgBox() { return CreateSaveErrorMsg(nullptr); }

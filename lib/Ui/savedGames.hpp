@@ -50,20 +50,39 @@ struct UserFileInfo {
   RString folder, file, name;
 };
 
-// The message box (idd 231) that reports a damaged user file: it shows the
-// file's name and keeps the file and the flag (whether the file may be
-// ignored); its buttons are those of a message box of one button.
+// The message box (idd 231) that reports a user file that failed to load:
+// "STR_LOAD_FAILED" with the file's display name. Button 1 ("remove", pad
+// A; shown only when the file may be ignored) deletes the file and ends
+// with 1; button 2 ("ignore" when it may be ignored, else "continue", pad
+// B) ends with 2. A box without a parent then tells the world to go on
+// with its pending user files (ignored for button 2).
 class UserFileErrorMsg : public MsgBox {
 public:
   static constexpr int32_t IDD = 231;
   UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag);
+  void OnButtonClicked(int32_t idc) override;
   const UserFileInfo &GetInfo() const { return _info; }
   bool GetFlag() const { return _flag; }
+  bool HasParent() const { return _hasParent; }
 
 private:
+  UserFileErrorMsg(ControlsContainer *parent, const UserFileInfo &info, bool flag, const MsgBoxButton &remove,
+                   const MsgBoxButton &other);
+
   UserFileInfo _info;
   bool _flag;
+  bool _hasParent;
 };
 
 // A UserFileErrorMsg on the display (replacing its message box).
 UserFileErrorMsg *CreateUserFileErrorMsg(Display &display, const UserFileInfo &info, bool flag);
+// A UserFileErrorMsg without a parent.
+Ref<UserFileErrorMsg> CreateUserFileErrorMsg(const UserFileInfo &info, bool canIgnore);
+
+// The box of a save that found no space: "STR_DISP_XBOX_MESSAGE_SAVING_NOT_SPACE"
+// with "STR_DISP_CONTINUE" (button 1, pad A) and "STR_XBOX_HINT_FREE_SLOTS"
+// (button 2, pad B), ending with the button's code; a parent shows it as
+// its message box.
+Ref<MsgBox> CreateSaveErrorMsg(ControlsContainer *parent);
+// The same box without a parent.
+Ref<MsgBox> CreateSaveErrorMsgBox();

@@ -62,11 +62,13 @@ int CompareCasualtyRows(const CasualtyRow &a, const CasualtyRow &b);
 void SortCasualtyRows(AutoArray<CasualtyRow> &rows);
 
 // The least tree of a list of items: each item's text, data, value, its
-// children in order and whether it is expanded; a root, the selected item.
+// children in order, whether it is expanded and whether it may be changed
+// (read-only); a root, the selected item.
 struct CTreeItem {
   RString text, data;
   int32_t value = 0;
   bool expanded = false;
+  bool readOnly = false;
   CTreeItem *parent = nullptr;
   std::vector<std::unique_ptr<CTreeItem>> children;
   CTreeItem *AddChild(const RString &text, const RString &data = RString(), int32_t value = 0);

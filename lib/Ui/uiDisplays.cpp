@@ -18,11 +18,6 @@
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
-DisplayHintCEx::DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : _title(title), _texts(texts) {
-  ParamEntryPtr cls = Pars().FindEntry(Resource);
-  if (cls && cls->IsClass()) LoadDisplayResource(cls.GetPointer());
-}
-
 // ---- text controls ----
 
 CTextControl::CTextControl(int32_t type, int32_t idc, int32_t style) : Control(type, idc, style) {}

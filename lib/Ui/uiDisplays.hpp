@@ -1335,19 +1335,96 @@ private:
 // display; nothing when that is not a display.
 void StartMissionDisplay();
 
-// The confirmed-hint display, in the least form: the title and the
-// structured texts it shows for the player to confirm, with the settings
-// of its resource class when the configuration has it. Nothing is drawn.
+// The hint the player confirms ("RscDisplayHintC"): one text in static 102
+// (disabled: it never takes the focus) over background 101, closed by the
+// active text 2 or the Space key (exit code 2). The box grows or shrinks
+// with the text's height; the continue text moves by the background's
+// growth. The world is not simulated unless the resource says so.
+class DisplayHintC : public Display {
+public:
+  static constexpr const char *Resource = "RscDisplayHintC";
+  static constexpr int32_t IdcBackground = 101, IdcText = 102, IdcContinue = 2;
+  static constexpr int32_t KeySpace = 57;
+  DisplayHintC(ControlsContainer *parent, const RString &text);
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // A Space press since the last frame (consumed) ends the hint with 2.
+  void OnSimulate(EntityAI *vehicle) override;
+  // The text of control 102; empty without it.
+  RString GetHintText() const;
+};
+// A DisplayHintC of the text as the container's child.
+void ShowHintC(ControlsContainer *container, const RString &text);
+
+// The titled hint the player confirms ("RscDisplayHintCEx"): the title in
+// 103 and the paragraphs in the structured text 102, each after the
+// resource's "indent" picture and a space, over background 101; button 104
+// ends it with 104. On the first draw at which every control is ready the
+// box grows by the paragraphs' height and is centred vertically; until then
+// nothing is drawn and the display is not simulated (the display's
+// simulation flag stands for the pending layout).
 class DisplayHintCEx : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayHintCEx";
-  DisplayHintCEx(const RString &title, const RefArray<INode> &texts);
-  const RString &GetTitle() const { return _title; }
+  static constexpr int32_t IdcBackground = 101, IdcText = 102, IdcTitle = 103, IdcButton = 104, IdcFirst = 105,
+                           IdcSecond = 106;
+  DisplayHintCEx(ControlsContainer *parent, const RString &title, const RefArray<INode> &texts);
+  DisplayHintCEx(const RString &title, const RefArray<INode> &texts) : DisplayHintCEx(nullptr, title, texts) {}
+  ~DisplayHintCEx() override;
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  void OnSimulate(EntityAI *vehicle) override;
+  void OnButtonClicked(int32_t idc) override;
+  // The text of the title control; the title the display was made with
+  // when the resource has no control 103.
+  RString GetTitle() const;
   const RefArray<INode> &GetTexts() const { return _texts; }
+  // The structured text shown in 102 (null without the control).
+  INode *GetShownText() const { return _shown.GetRef(); }
+  bool IsLaidOut() const { return !GetEnableSimulation(); }
+
+protected:
+  // The height the paragraphs need in control 102; 0 without it.
+  virtual float ParagraphsHeight() const;
 
 private:
+  void Layout();
+
   RString _title;
   RefArray<INode> _texts;
+  Ref<INode> _shown;
+  Ref<Control> _background, _text, _titleCtrl, _button, _first, _second;
+};
+// A DisplayHintCEx of the title and paragraphs as the container's child.
+void ShowHintCEx(ControlsContainer *container, const RString &title, const RefArray<INode> &paragraphs);
+
+// A display that shows the weather (picture in 52), the player's position
+// (54), a fixed date (55) and the grid reference (53). Derived classes
+// answer what it shows; this class is never made on its own.
+class DisplayNotebook : public Display {
+public:
+  // The five weather values of GetPosition.
+  struct Position {
+    float values[5] = {};
+  };
+  static constexpr int32_t IdcWeather = 52, IdcGrid = 53, IdcPosition = 54, IdcDate = 55;
+  // Reads "textureClear", "textureCloudly", "textureOvercast",
+  // "textureRainy" and "textureStormy" from the class.
+  DisplayNotebook(ControlsContainer *parent, const ParamEntry &cls);
+  // The weather picture when the kind changed (1..5; other kinds keep the
+  // picture), the date of day 120 of 1985 at 10 o'clock in the localized
+  // "STR_DATE_FORMAT" and the grid reference, then the default drawing.
+  void OnDraw(EntityAI *vehicle, float alpha) override;
+  // The weather kind 0 .. 5.
+  virtual int GetWeather() const = 0;
+  virtual void GetPosition(Position &position) const = 0;
+  // False when there is no position to show.
+  virtual bool GetMapPosition(Vector3P &position) const = 0;
+  const Position &GetShownPosition() const { return _shownPosition; }
+
+private:
+  int _weather = -1;
+  RString _pictures[5];
+  Position _shownPosition;
 };
 
 // The number of team-switch displays open now; a network mission does not

@@ -347,6 +347,7 @@ TEST_F(DisplayMainTest, TheLoginSetsThePlayerOrOpensTheNewUserDisplay) {
     ASSERT_NE(login, nullptr);
     auto *list = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(login->GetCtrl(101)));
     ASSERT_NE(list, nullptr);
+    list->Clear(); // the rows of the case in place of the profiles found
     for (const char *row : c.rows) list->AddString(row);
     list->SetCurSel(c.selected, false);
     menu->OnChildDestroyed(31, c.exitCode);
@@ -441,6 +442,7 @@ TEST_F(DisplayMainTest, TheLoginReadsOnlyTheIdentityEntriesThere) {
   Menu()->OnButtonClicked(109);
   auto *list = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(Child()->GetCtrl(101)));
   ASSERT_NE(list, nullptr);
+  list->Clear();
   list->AddString(RString("Bravo"));
   list->SetCurSel(0, false);
   menu->OnChildDestroyed(31, 1);

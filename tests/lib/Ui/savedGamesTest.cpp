@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "El/QStream/qstream.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -162,6 +165,109 @@ TEST_F(SavedGamesTest, AFailedLoadOpensTheDamagedFileNotice) {
   }
   EXPECT_EQ(world.loaded, (std::vector<int>{1, 1, 1, 1}));
   GWorld = previous;
+}
+
+// Notes how the world is told to go on with its user files.
+class ContinuingWorld : public World {
+public:
+  void ContinueUserFiles(bool ignored) override { continued.push_back(ignored); }
+  std::vector<bool> continued;
+};
+
+// The message box with its two buttons, and the texts of the error boxes.
+class ErrorBoxesTest : public SavedGamesTest {
+protected:
+  void SetUp() override {
+    SavedGamesTest::SetUp();
+    UseGlobal("class RscMsgBox { class Middle { class Text { type = 0; idc = 101; x = 0.3; y = 0.45; w = 0.4;"
+              " h = 0.1; }; }; class Bottom {"
+              " class B1 { type = 1; idc = 1; x = 0.3; y = 0.56; w = 0.15; h = 0.04; text = \"\"; };"
+              " class B2 { type = 1; idc = 2; x = 0.55; y = 0.56; w = 0.15; h = 0.04; text = \"\"; }; }; };\n");
+    const std::string csv = "LANGUAGE,English\nSTR_DISP_XBOX_MESSAGE_SAVING_NOT_SPACE,No space\n"
+                            "STR_DISP_CONTINUE,Continue\nSTR_XBOX_HINT_FREE_SLOTS,Free slots\n"
+                            "STR_LOAD_FAILED,Cannot load %s.\nSTR_XBOX_HINT_REMOVE,Remove\n"
+                            "STR_XBOX_HINT_IGNORE,Ignore\n";
+    QIStrStream in(csv.data(), static_cast<uint32_t>(csv.size()));
+    LoadIntoStringtable("Global", in, 0, true, false);
+    _previous = GWorld;
+  }
+  void TearDown() override {
+    GWorld = _previous;
+    SavedGamesTest::TearDown();
+  }
+  static std::string Caption(const MsgBox &box, int idc) {
+    ITextContainer *text = GetTextContainer(box.GetCtrl(idc));
+    return text ? Str(text->GetText()) : "<missing>";
+  }
+  static std::vector<int32_t> Keys(const MsgBox &box, int idc) {
+    std::vector<int32_t> keys;
+    auto *control = dynamic_cast<Control *>(box.GetCtrl(idc));
+    for (int i = 0; control && i < control->GetShortcuts().Size(); ++i) keys.push_back(control->GetShortcuts()[i]);
+    return keys;
+  }
+  static bool Shown(const MsgBox &box, int idc) {
+    auto *control = dynamic_cast<Control *>(box.GetCtrl(idc));
+    return control && control->IsVisible();
+  }
+
+private:
+  World *_previous = nullptr;
+};
+
+TEST_F(ErrorBoxesTest, TheSaveErrorBoxOffersContinueAndFreeSlots) {
+  for (bool withParent : {true, false}) {
+    for (int button : {1, 2}) {
+      SCOPED_TRACE(std::to_string(button) + (withParent ? " with a parent" : " without"));
+      Ref<Display> parent = new Display();
+      Ref<MsgBox> box = withParent ? CreateSaveErrorMsg(parent.GetRef()) : CreateSaveErrorMsgBox();
+      EXPECT_EQ(parent->GetMsgBox(), withParent ? box.GetRef() : nullptr);
+      EXPECT_EQ(Str(box->text), "No space");
+      EXPECT_EQ(box->GetIDD(), -1);
+      EXPECT_EQ(Caption(*box, 1), "Continue");
+      EXPECT_EQ(Caption(*box, 2), "Free slots");
+      EXPECT_EQ(Keys(*box, 1), std::vector<int32_t>{MsgBoxButton::PadKeyA});
+      EXPECT_EQ(Keys(*box, 2), std::vector<int32_t>{MsgBoxButton::PadKeyB});
+      box->OnButtonClicked(button);
+      EXPECT_EQ(box->GetExitCode(), button);
+    }
+  }
+}
+
+TEST_F(ErrorBoxesTest, TheUserFileBoxRemovesOrIgnoresTheFile) {
+  Enter();
+  const std::string folder = Str(GetSaveDirectory());
+  World *const previous = GWorld;
+  struct Case {
+    bool withParent, canIgnore;
+    int button;
+    bool deleted;
+    std::vector<bool> continued;
+  } cases[] = {{true, true, 1, true, {}},   {true, true, 2, false, {}},     {false, true, 1, true, {false}},
+               {false, true, 2, false, {true}}, {false, false, 1, false, {}}, {false, false, 2, false, {true}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + (c.withParent ? " with a parent" : "") +
+                 (c.canIgnore ? " ignorable" : ""));
+    auto caseWorld = std::make_unique<ContinuingWorld>();
+    GWorld = caseWorld.get();
+    (void)Platform::CreateFolders(Platform::ToHostPath(folder));
+    std::ofstream(Platform::ToHostPath(folder + "save.qls")) << "damaged";
+    const UserFileInfo info{RString(folder.c_str()), RString("save.qls"), RString("My save")};
+    Ref<Display> parent = new Display();
+    Ref<UserFileErrorMsg> box = c.withParent ? Ref<UserFileErrorMsg>(CreateUserFileErrorMsg(*parent, info, c.canIgnore))
+                                             : CreateUserFileErrorMsg(info, c.canIgnore);
+    EXPECT_EQ(box->GetIDD(), 231);
+    EXPECT_EQ(Str(box->text), "Cannot load My save.");
+    EXPECT_EQ(Shown(*box, 1), c.canIgnore) << "removing needs a file that may be ignored";
+    EXPECT_EQ(Caption(*box, 1), "Remove");
+    EXPECT_EQ(Caption(*box, 2), c.canIgnore ? "Ignore" : "Continue");
+    box->OnButtonClicked(c.button);
+    EXPECT_EQ(box->GetExitCode(), c.deleted || c.button == 2 ? c.button : -1);
+    EXPECT_EQ(Platform::PathExists(Platform::ToHostPath(folder + "save.qls")), !c.deleted);
+    EXPECT_EQ(caseWorld->continued, c.continued);
+    box = Ref<UserFileErrorMsg>();
+    parent = Ref<Display>();
+    GWorld = previous;
+  }
 }
 
 } // namespace
