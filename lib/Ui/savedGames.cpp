@@ -10,6 +10,7 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "Es/Platform/files.hpp"
+#include "Es/Platform/paths.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/networkManager.hpp"
