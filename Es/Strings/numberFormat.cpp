@@ -95,6 +95,14 @@ RString FormatTwoStringsInteger(const char *format, const char *first, const cha
   return NumberFormatUnbounded(format, first ? first : "", second ? second : "", int(value));
 }
 
+RString FormatStringInteger(const char *format, const char *text, int32_t value) {
+  if (!format) return RString();
+  char letters[3] = {};
+  if (FormatConversions(format, letters, 3) != 2 || letters[0] != 's' || !NumberFormatIsInteger(letters[1]))
+    return RString(format);
+  return NumberFormatUnbounded(format, text ? text : "", int(value));
+}
+
 RString FormatLineIntegerString(const char *format, int32_t value, const char *text) {
   if (!format) return RString();
   char letters[3] = {};

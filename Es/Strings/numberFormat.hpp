@@ -29,6 +29,8 @@ RString FormatSingleFloat(const char *format, double value);
 // are exactly "%s", "%s" and "%d"/"%i" in this order (flags, width and
 // precision allowed), else the format as it stands; unbounded.
 RString FormatTwoStringsInteger(const char *format, const char *first, const char *second, int32_t value);
+// The same for one text and an integer ("%s" then "%d"/"%i").
+RString FormatStringInteger(const char *format, const char *text, int32_t value);
 
 // Lines of data formats that carry names (a 1024-byte buffer, at most 1023
 // characters kept): the format filled with an integer and a text when its

@@ -1,5 +1,6 @@
 #include "lib/Network/networkManager.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -695,6 +696,17 @@ RString NetworkManager::GetOwnPlayerName() const {
 }
 
 RString GetLocalPlayerName() { return NetworkManager::GetInstance().GetOwnPlayerName(); }
+
+namespace {
+std::atomic<DefaultPortSource> DefaultPortSourceNow{nullptr};
+} // namespace
+
+int32_t GetDefaultPort() {
+  const DefaultPortSource source = DefaultPortSourceNow.load();
+  return source ? source() : NetworkDefaultPort;
+}
+
+DefaultPortSource SetDefaultPortSource(DefaultPortSource source) { return DefaultPortSourceNow.exchange(source); }
 
 // ---- the outside components this system does not have ----
 

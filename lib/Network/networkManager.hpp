@@ -1027,6 +1027,14 @@ private:
 // The port a session search is given when none is set.
 constexpr int32_t NetworkDefaultPort = 0;
 
+// The application's default session port: NetworkDefaultPort, unless a
+// source was installed (tests give another port this way).
+int32_t GetDefaultPort();
+using DefaultPortSource = int32_t (*)();
+// Installs the source GetDefaultPort asks (null: NetworkDefaultPort);
+// answers the one installed before.
+DefaultPortSource SetDefaultPortSource(DefaultPortSource source);
+
 // The own player's name of the manager in use (GetOwnPlayerName).
 RString GetLocalPlayerName();
 

@@ -202,6 +202,16 @@ void DisplayConfigureControllers::OnLBSelChanged(IControl *control, int32_t inde
   }
 }
 
+void DisplayConfigureControllers::OnChildDestroyed(int32_t idd, int32_t exitCode) {
+  if (idd == DisplayProfileController::IDD && exitCode == 1)
+    if (auto *profile = dynamic_cast<DisplayProfileController *>(GetChild())) {
+      GControllerSettings() = profile->GetSettings();
+      GInput().LoadControllerSchemes();
+      SaveControllerSettings();
+    }
+  Display::OnChildDestroyed(idd, exitCode);
+}
+
 void DisplayConfigureControllers::OnButtonClicked(int32_t idc) {
   const bool deviceSelected = _devices && _devices->InList(_devices->GetCurSel());
   const bool padSelected = _pads && _pads->InList(_pads->GetCurSel());

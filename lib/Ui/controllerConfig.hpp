@@ -59,6 +59,10 @@ public:
   Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
   void OnButtonClicked(int32_t idc) override;
   void OnLBSelChanged(IControl *control, int32_t index) override;
+  // OK of the controller profile (idd 79): its settings become the global
+  // controller settings, the schemes are reloaded and the settings go into
+  // the player's profile. The child is let go last in every case.
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
 
 private:
   void SetListRowLook(CListBoxContainer *list, PackedColor disabled, int row, bool on);

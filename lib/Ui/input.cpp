@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 
+#include "El/ParamFile/paramFile.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/clocks.hpp"
 #include "lib/Engine/engine.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Ui/keyConfig.hpp"
+#include "lib/Ui/profileEditor.hpp"
 
 namespace {
 
@@ -18,6 +23,21 @@ bool ValidButton(int32_t button) { return button >= 0 && button < Input::MouseBu
 const AutoArray<int32_t> &NoKeys() {
   static const AutoArray<int32_t> none;
   return none;
+}
+
+// The profile entry of an action's codes: "key" and the action's name.
+RStringB ActionKeysEntryName(int32_t action) {
+  return RStringB((std::string("key") + UserActionTable()[action].name.Data()).c_str());
+}
+
+// The entry when it is a plain value (not a class or an array).
+ParamEntryPtr InputProfileValue(const ParamEntry &profile, const char *name) {
+  ParamEntryPtr entry = profile.FindEntry(name);
+  return entry && !entry->IsClass() && !entry->IsArray() ? entry : ParamEntryPtr();
+}
+
+void ReadInputFloat(const ParamEntry &profile, const char *name, float &value) {
+  if (ParamEntryPtr entry = InputProfileValue(profile, name)) value = entry->GetFloat();
 }
 
 } // namespace
@@ -315,6 +335,61 @@ void Input::FeedTypedCheat(int32_t index, int32_t value) {
 
 void Input::FeedDebugKey(int32_t index) {
   if (index >= 0 && index < DebugKeyCount) ++_debugKeys[index];
+}
+
+void Input::LoadSettings(const ParamEntry &profile) {
+  ReadControllerSettings(profile, GControllerSettings());
+  for (int32_t action = 0; action < UserActionCount; ++action) {
+    ParamEntryPtr entry = profile.FindEntry(ActionKeysEntryName(action).Data());
+    if (!entry || !entry->IsArray()) continue;
+    AutoArray<int32_t> codes;
+    for (int i = 0; i < entry->GetSize(); ++i) codes.Add((*entry)[i].GetInt());
+    _keyMapping[action] = codes;
+  }
+  if (ParamEntryPtr entry = InputProfileValue(profile, "revMouse")) revMouse = entry->GetBool();
+  ReadInputFloat(profile, "mouseSensitivityX", mouseSensitivityX);
+  ReadInputFloat(profile, "mouseSensitivityY", mouseSensitivityY);
+  ParamEntryPtr joystick = profile.FindEntry("joystickSensitivity");
+  if (joystick && joystick->IsArray())
+    for (int i = 0; i < joystick->GetSize() && i < int(std::size(joystickSensitivity)); ++i)
+      joystickSensitivity[i] = (*joystick)[i].GetFloat();
+}
+
+void Input::SaveSettings(ParamEntry &profile) const {
+  WriteControllerSettings(profile, GControllerSettings());
+  for (int32_t action = 0; action < UserActionCount; ++action) {
+    const RStringB name = ActionKeysEntryName(action);
+    profile.Delete(name.Data());
+    ParamEntryPtr entry = profile.AddArray(name);
+    if (!entry) continue;
+    for (int32_t code : _keyMapping[action]) entry->AddValue(code);
+  }
+  profile.Add(RStringB("revMouse"), int32_t(revMouse ? 1 : 0));
+  profile.Add(RStringB("mouseSensitivityX"), mouseSensitivityX);
+  profile.Add(RStringB("mouseSensitivityY"), mouseSensitivityY);
+  profile.Delete("joystickSensitivity");
+  if (ParamEntryPtr joystick = profile.AddArray(RStringB("joystickSensitivity")))
+    for (float value : joystickSensitivity) joystick->AddValue(value);
+}
+
+void Input::LoadControllerSchemes() {
+  controllerScheme = RString();
+  ParamEntryPtr schemes = Pars().FindEntry("ControllerSchemes");
+  ParamEntryPtr first;
+  for (int i = 0; schemes && schemes->IsClass() && i < schemes->GetEntryCount() && !first; ++i)
+    if (ParamEntryPtr entry = schemes->GetEntry(i); entry && entry->IsClass()) first = entry;
+  if (!first) {
+    LogReportLine("No controller scheme found in ControllerSchemes");
+    return;
+  }
+  const RString &wanted = GControllerSettings().scheme;
+  ParamEntryPtr scheme = schemes->FindEntry(wanted.Data() ? wanted.Data() : "");
+  if (!scheme || !scheme->IsClass()) {
+    LogReportLine("Controller scheme %s not found", wanted.Data() ? wanted.Data() : "");
+    scheme = first;
+  }
+  controllerScheme = RString(scheme->GetName().Data());
+  LogDebugLine("Applying controller scheme %s", controllerScheme.Data());
 }
 
 Input &GInput() {

@@ -10,8 +10,11 @@
 #include <cstdint>
 
 #include "Es/Containers/array.hpp"
+#include "Es/Strings/rString.hpp"
 #include "Es/Types/refCount.hpp"
 #include "lib/Ui/userActions.hpp"
+
+class ParamEntry;
 
 // The first code of each family.
 constexpr int32_t InputMouseButtonBase = 0x10000;
@@ -138,6 +141,23 @@ public:
   // action outside the table.
   const AutoArray<int32_t> &GetDefaultKeys(int32_t action) const;
   void SetDefaultKeys(int32_t action, const AutoArray<int32_t> &codes);
+
+  // ---- the player's profile ----
+  // Reads the input settings of a profile: the controller settings
+  // (GControllerSettings), each action's codes ("key" and the action's
+  // name, an array of codes), "revMouse", "mouseSensitivityX",
+  // "mouseSensitivityY" and "joystickSensitivity". A missing entry keeps
+  // the value before.
+  void LoadSettings(const ParamEntry &profile);
+  // Writes the same entries into the profile; the caller saves it.
+  void SaveSettings(ParamEntry &profile) const;
+  // Reloads the schemes of "ControllerSchemes" of the resource
+  // configuration and applies the controller settings' scheme: one that is
+  // not there is reported and the first scheme is applied; without any
+  // scheme that is reported and none is applied.
+  void LoadControllerSchemes();
+  // The scheme applied last; empty while none is.
+  RString controllerScheme;
 
   // ---- the key configuration's tables ----
   // The groups the key configuration shows, in order.

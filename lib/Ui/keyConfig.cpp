@@ -7,8 +7,10 @@
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
+#include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/systemCursor.hpp"
 #include "lib/Engine/drawText.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Ui/controllerConfig.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/inputDevices.hpp"
@@ -123,6 +125,16 @@ void C2DKeys::SetKeys(int32_t action, const AutoArray<int32_t> &codes) {
   const AutoArray<int32_t> wanted = codes;
   while (_keys[action].Size() > 0) RemoveLastKey(action);
   for (int32_t code : wanted) ToggleKey(action, code);
+}
+
+void C2DKeys::CopyMapping(const Input &input) {
+  for (int32_t action = 0; action < UserActionCount; ++action) {
+    _keys[action] = input.GetActionKeys(action);
+    _flags[action].Clear();
+    for (int i = 0; i < _keys[action].Size(); ++i) _flags[action].Add(0);
+  }
+  for (int32_t action = 0; action < UserActionCount; ++action)
+    for (int32_t code : AutoArray<int32_t>(_keys[action])) UpdateCollisions(code);
 }
 
 void C2DKeys::UpdateCollisions(int32_t code) {
@@ -250,9 +262,19 @@ bool C2DKeys::OnKeyDown(int32_t key) {
 
 DisplayConfigure::DisplayConfigure(Display *, bool enableSimulation) {
   LoadDisplayResource("RscDisplayConfigure");
+  // After the resource, which may set the switch.
   SetEnableSimulation(GetEnableSimulation() && enableSimulation);
+  Input &input = GInput();
+  _savedRevMouse = input.revMouse;
+  _savedButtonsSwapped = input.mouseButtonsSwapped;
+  _savedSensitivityX = input.mouseSensitivityX;
+  _savedSensitivityY = input.mouseSensitivityY;
   ShowButtonsText();
   FillGroupList();
+  if (GJoysticks().Size() > 0) {
+    ParamFile profile;
+    if (ParseUserParams(profile)) input.LoadSettings(profile);
+  }
   ShowGroup();
 }
 
@@ -260,8 +282,12 @@ Control *DisplayConfigure::OnCreateCtrl(int32_t type, int32_t idc, const ParamEn
   if (idc == IDCKeys) {
     if (type != CTListBox) return nullptr;
     _keys = new C2DKeys(this, idc, cls);
-    const Input &input = GInput();
-    for (int32_t action = 0; action < UserActionCount; ++action) _keys->SetKeys(action, input.GetActionKeys(action));
+    // Every action in table order; a group shown later replaces the rows.
+    _keys->SetHandlingKey(true);
+    for (int32_t action = 0; action < UserActionCount; ++action) _keys->AddString(KeyConfigActionName(action));
+    _keys->CopyMapping(GInput());
+    _keys->SetCurSel(0, false);
+    _keys->SetHandlingKey(false);
     return _keys;
   }
   Control *control = Display::OnCreateCtrl(type, idc, cls);
@@ -275,7 +301,8 @@ Control *DisplayConfigure::OnCreateCtrl(int32_t type, int32_t idc, const ParamEn
     }
     break;
   case IDCYAxis:
-    _yAxis = KeyConfigList(control);
+    // A plain or a console list box; no other kind of list.
+    _yAxis = type == CTListBox || type == CTXListBox ? KeyConfigList(control) : nullptr;
     if (_yAxis) {
       _yAxis->AddString(LocalizeStringByName("STR_CONFIG_YREVERSED"));
       _yAxis->AddString(LocalizeStringByName("STR_CONFIG_YNORMAL"));
@@ -380,9 +407,20 @@ void DisplayConfigure::OnChildDestroyed(int32_t idd, int32_t exitCode) {
 
 void DisplayConfigure::OnDestroy() {
   Display::OnDestroy();
-  if (GetExitCode() != 1 || !_keys) return;
   Input &input = GInput();
-  for (int32_t action = 0; action < UserActionCount; ++action) input.SetActionKeys(action, _keys->GetKeys(action));
+  if (GetExitCode() != 1) {
+    input.revMouse = _savedRevMouse;
+    input.mouseButtonsSwapped = _savedButtonsSwapped;
+    input.mouseSensitivityX = _savedSensitivityX;
+    input.mouseSensitivityY = _savedSensitivityY;
+    return;
+  }
+  if (_keys)
+    for (int32_t action = 0; action < UserActionCount; ++action) input.SetActionKeys(action, _keys->GetKeys(action));
+  ParamFile profile;
+  if (!ParseUserParams(profile)) return;
+  input.SaveSettings(profile);
+  if (profile.SaveToOwnName() != LSOK) LogReportLine("Cannot save the user profile %s", GetCurrentUserParamsPath().Data());
 }
 
 // ---- DisplayConfigureAction ----

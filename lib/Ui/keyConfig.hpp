@@ -18,6 +18,7 @@
 
 class CListBoxContainer;
 class CSliderContainer;
+class Input;
 class ITextContainer;
 
 // The 23 keyboard codes never bound alone from the keyboard: Escape, the
@@ -54,6 +55,10 @@ public:
   void RemoveLastKey(int32_t action);
   // Removes the codes from the end, then toggles each given code in.
   void SetKeys(int32_t action, const AutoArray<int32_t> &codes);
+  // Every action's codes become a copy of the mapping's, as they stand
+  // (repeated codes too), each with a cleared flag; then the collisions of
+  // every code are marked.
+  void CopyMapping(const Input &input);
   // Clears the flags of every code that overlaps the code, then flags both
   // codes of each pair of them whose actions may collide and whose codes
   // overlap.
@@ -123,8 +128,12 @@ public:
   // The idd of the controller configuration as this display sees it.
   static constexpr int32_t ControllersIDD = 148;
 
-  // Loads "RscDisplayConfigure" with the key list filled from the input
-  // layer's mapping, fills the group list and shows its first group.
+  // The simulation runs under it only when it ran and enableSimulation
+  // is set. Loads "RscDisplayConfigure" with the key list filled from the
+  // input layer's mapping, keeps the mouse settings for a cancel, shows
+  // the buttons switch, fills the group list, loads the input settings of
+  // the player's profile when joysticks are attached and shows the first
+  // group.
   DisplayConfigure(Display *parent, bool enableSimulation);
 
   C2DKeys *GetKeys() const { return _keys; }
@@ -144,11 +153,18 @@ public:
   void OnLBSelChanged(IControl *control, int32_t index) override;
   void OnSliderPosChanged(IControl *control, float position) override;
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
-  // On OK every action's codes become those of the key list.
+  // On OK every action's codes become those of the key list and the input
+  // settings go into the player's profile (nothing is written when it
+  // does not parse); any other exit code puts the mouse settings kept at
+  // construction back and writes nothing.
   void OnDestroy() override;
 
 private:
   void ShowButtonsText();
+
+  // The mouse settings at construction.
+  bool _savedRevMouse = false, _savedButtonsSwapped = false;
+  float _savedSensitivityX = 1, _savedSensitivityY = 1;
 
   C2DKeys *_keys = nullptr;
   CListBoxContainer *_groups = nullptr;

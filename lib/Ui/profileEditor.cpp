@@ -61,6 +61,57 @@ ControllerSettings DefaultControllerSettings() {
   return settings;
 }
 
+ControllerSettings &GControllerSettings() {
+  static ControllerSettings settings;
+  return settings;
+}
+
+void ReadControllerSettings(const ParamEntry &profile, ControllerSettings &settings) {
+  ReadProfileText(profile, "controller", settings.scheme);
+  if (ParamEntryPtr sensitivity = ProfileValue(profile, "sensitivity")) {
+    const RString text = ProfileEntryText(sensitivity);
+    const int32_t value = GetSensitivityValue(text.Data() ? text.Data() : "");
+    // A name that is none of the three keeps the value before.
+    if (value >= 0 && value <= 2) settings.sensitivity = value;
+  }
+  ReadProfileBool(profile, "vibrations", settings.vibrations);
+  settings.axisY.Clear();
+  ParamEntryPtr schemes = profile.FindEntry("ControllerSchemes");
+  if (schemes && schemes->IsClass()) {
+    for (int i = 0; i < schemes->GetEntryCount(); ++i) {
+      ParamEntryPtr entry = schemes->GetEntry(i);
+      if (!entry || !entry->IsArray()) continue;
+      VehicleAxisY axis;
+      axis.name = RString(entry->GetName().Data());
+      // An entry of fewer than two items gives the kind without inversion.
+      axis.reverted = entry->GetSize() >= 2 && (*entry)[1].GetInt() != 0;
+      settings.axisY.Add(axis);
+    }
+  }
+}
+
+void WriteControllerSettings(ParamEntry &profile, const ControllerSettings &settings) {
+  profile.Add(RStringB("controller"), settings.scheme);
+  profile.Add(RStringB("sensitivity"), FindSensitivityName(settings.sensitivity));
+  profile.Add(RStringB("vibrations"), int32_t(settings.vibrations ? 1 : 0));
+  if (ParamClassPtr schemes = profile.AddClass(RStringB("ControllerSchemes"))) {
+    for (int i = 0; i < settings.axisY.Size(); ++i) {
+      const VehicleAxisY &axis = settings.axisY[i];
+      ParamEntryPtr entry = schemes->AddArray(RStringB(axis.name.Data() ? axis.name.Data() : ""));
+      if (!entry) continue;
+      entry->AddValue(RString(""));
+      entry->AddValue(int32_t(axis.reverted ? 1 : 0));
+    }
+  }
+}
+
+void SaveControllerSettings() {
+  ParamFile profile;
+  if (!ParseUserParams(profile)) return;
+  WriteControllerSettings(profile, GControllerSettings());
+  if (profile.SaveToOwnName() != LSOK) LogReportLine("Cannot save the user profile %s", GetCurrentUserParamsPath().Data());
+}
+
 // ---- the editor ----
 
 DisplayEditProfile::DisplayEditProfile(Display *, const RString &name, bool inGame)
@@ -196,27 +247,7 @@ void DisplayEditProfile::LoadProfile() {
     ReadProfileFloat(*identity, "pitch", _pitch);
     ReadProfileText(*identity, "mask", _mask);
   }
-  ReadProfileText(file, "controller", _controller.scheme);
-  if (ParamEntryPtr sensitivity = ProfileValue(file, "sensitivity")) {
-    const RString text = ProfileEntryText(sensitivity);
-    const int32_t value = GetSensitivityValue(text.Data() ? text.Data() : "");
-    // A name that is none of the three keeps the value before.
-    if (value >= 0 && value <= 2) _controller.sensitivity = value;
-  }
-  ReadProfileBool(file, "vibrations", _controller.vibrations);
-  _controller.axisY.Clear();
-  ParamEntryPtr schemes = file.FindEntry("ControllerSchemes");
-  if (schemes && schemes->IsClass()) {
-    for (int i = 0; i < schemes->GetEntryCount(); ++i) {
-      ParamEntryPtr entry = schemes->GetEntry(i);
-      if (!entry || !entry->IsArray()) continue;
-      VehicleAxisY axis;
-      axis.name = RString(entry->GetName().Data());
-      // An entry of fewer than two items gives the kind without inversion.
-      axis.reverted = entry->GetSize() >= 2 && (*entry)[1].GetInt() != 0;
-      _controller.axisY.Add(axis);
-    }
-  }
+  ReadControllerSettings(file, _controller);
   ReadProfileFloat(file, "volumeCD", _volumeCD);
   ReadProfileFloat(file, "volumeSpeech", _volumeSpeech);
   ReadProfileFloat(file, "volumeFX", _volumeFX);
@@ -260,18 +291,7 @@ bool DisplayEditProfile::SaveProfile(const RString &name) {
     identity->Add(RStringB("pitch"), _pitch);
     identity->Add(RStringB("mask"), _mask);
   }
-  file.Add(RStringB("controller"), _controller.scheme);
-  file.Add(RStringB("sensitivity"), FindSensitivityName(_controller.sensitivity));
-  file.Add(RStringB("vibrations"), int32_t(_controller.vibrations ? 1 : 0));
-  if (ParamClassPtr schemes = file.AddClass(RStringB("ControllerSchemes"))) {
-    for (int i = 0; i < _controller.axisY.Size(); ++i) {
-      const VehicleAxisY &axis = _controller.axisY[i];
-      ParamEntryPtr entry = schemes->AddArray(RStringB(axis.name.Data() ? axis.name.Data() : ""));
-      if (!entry) continue;
-      entry->AddValue(RString(""));
-      entry->AddValue(int32_t(axis.reverted ? 1 : 0));
-    }
-  }
+  WriteControllerSettings(file, _controller);
   file.Add(RStringB("volumeCD"), _volumeCD);
   file.Add(RStringB("volumeSpeech"), _volumeSpeech);
   file.Add(RStringB("volumeFX"), _volumeFX);

@@ -35,6 +35,23 @@ struct ControllerSettings {
 // The defaults: the "defaultScheme" of "ControllerSchemes" (else
 // "Default"), no Y-axis overrides, sensitivity 1, vibrations on.
 ControllerSettings DefaultControllerSettings();
+// The controller settings of the input layer, the ones the game uses; the
+// defaults (scheme empty) until a profile or the controllers display sets
+// them.
+ControllerSettings &GControllerSettings();
+// Reads "controller", "sensitivity" (a name that is none of the known
+// ones keeps the value before), "vibrations" and the arrays of the class
+// "ControllerSchemes" (name, then the inverted flag as the second item)
+// from a profile; missing entries keep the values before, the custom list
+// is replaced.
+void ReadControllerSettings(const ParamEntry &profile, ControllerSettings &settings);
+// Writes the same entries into a profile: each custom entry as an array of
+// an empty text and its flag (0 or 1) in the class "ControllerSchemes",
+// made when absent.
+void WriteControllerSettings(ParamEntry &profile, const ControllerSettings &settings);
+// The global controller settings into the current player's profile, saved
+// under its own name; nothing when the profile does not parse.
+void SaveControllerSettings();
 
 // The controller choices ("ControllerSchemes", "ControllerTypes"; idd
 // 79): scheme stepping (223, 224), the vehicle kind (list 101), the

@@ -254,7 +254,7 @@ void CSessionsContainer::Sort(int32_t column, bool ascending, bool keepSelection
   if (keepSelection) SelectKey(key);
 }
 
-void CSessionsContainer::Refresh(INetworkManager &network) {
+void CSessionsContainer::Refresh(INetworkManager &network, const SessionFilter *filter) {
   const int32_t selected = GetCurSel();
   const bool remembered = selected >= 0 && selected < GetRowCount();
   const RString key = remembered ? GetKey(selected) : RString();
@@ -262,8 +262,9 @@ void CSessionsContainer::Refresh(INetworkManager &network) {
   // storage.
   _sessions.Resize(0);
   network.UpdateSessions(_sessions);
-  _order.Resize(_sessions.Size());
-  for (int32_t i = 0; i < _sessions.Size(); ++i) _order[i] = i;
+  _order.Resize(0);
+  for (int32_t i = 0; i < _sessions.Size(); ++i)
+    if (!filter || filter->Matches(_sessions[i])) _order.Add(i);
   // Without a selection there is no key to look for: row 0 (the host row's
   // empty key would otherwise match first).
   if (remembered)
@@ -415,14 +416,16 @@ void SetBrowserText(const Display &display, int32_t idc, const RString &text, Pa
   }
 }
 
-// The decimal number of the edit; the default port when it is below 1.
+// The port typed into the edit of the child; the default port for any
+// text that is not a port.
 int32_t BrowserPortOf(const Display &child, int32_t idc) {
   const ITextContainer *edit = GetTextContainer(child.GetCtrl(idc));
-  const RString text = edit ? edit->GetText() : RString();
-  const int32_t port = CrtStrtol(text.Data() ? text.Data() : "", nullptr, 10);
-  return port < 1 ? NetworkDefaultPort : port;
+  return ParseSessionPort(edit ? edit->GetText() : RString(), GetDefaultPort());
 }
 
+// Where the failed start of a search is reported from.
+constexpr const char *BrowserSourceFile = "lib/Ui/sessionBrowser.cpp";
+constexpr int BrowserNetworkCheckLine = 812;
 
 // The remote host in the player's profile; a profile that exists but does
 // not parse is left alone.
@@ -442,9 +445,13 @@ void SaveRemoteHost(const RString &address, int32_t port) {
 class BrowserSettings : public SerializeClass {
 public:
   BrowserSettings(BrowsingSource &source, SessionFilter &filter) : _source(source), _filter(filter) {}
+  // The source is always written: a saving archive that holds the
+  // profile's keys would otherwise keep a stored "Remote" when the local
+  // network (the loading default) is saved.
   LSError Serialize(ParamArchive &ar) override {
-    if (const LSError error = SerializeBrowsingSource(ar, "browsingSource", _source, 1, BSLAN); error != LSOK)
-      return error;
+    const LSError error = ar.IsSaving() ? ar.SerializeEnumOf("browsingSource", _source, 1)
+                                        : SerializeBrowsingSource(ar, "browsingSource", _source, 1, BSLAN);
+    if (error != LSOK) return error;
     return ar.SerializeObject("Filter", _filter, 1);
   }
 
@@ -455,19 +462,31 @@ private:
 
 } // namespace
 
-DisplayMultiplayer::DisplayMultiplayer(ControlsContainer *) : _localPort(NetworkDefaultPort), _remotePort(NetworkDefaultPort) {
-  {
-    ParamArchiveLoad ar;
-    if (ParseUserParams(ar)) {
-      if (SerializeBrowsingSource(ar, "browsingSource", _browsingSource, 1, BSLAN) != LSOK) _browsingSource = BSLAN;
-      if (ar.SerializeObject("Filter", _filter, 1) != LSOK) _filter = SessionFilter();
-    }
+int32_t ParseSessionPort(const RString &text, int32_t fallback) {
+  const char *begin = text.Data() ? text.Data() : "";
+  const char *end = begin + std::strlen(begin);
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (begin < end && blank(*begin)) ++begin;
+  while (end > begin && blank(end[-1])) --end;
+  if (begin == end || end - begin > 5) return fallback;
+  int32_t port = 0;
+  for (const char *p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') return fallback;
+    port = port * 10 + (*p - '0');
   }
+  return port >= 1 && port <= 65535 ? port : fallback;
+}
+
+DisplayMultiplayer::DisplayMultiplayer(ControlsContainer *) : _localPort(GetDefaultPort()), _remotePort(GetDefaultPort()) {
   LoadDisplayResource(Resource);
+  LoadSettings();
+  _sortColumn = 5;
+  _sortAscending = true;
+  _userSelected = false;
   ParamEntryPtr cls = Pars().FindEntry(Resource);
   if (cls && cls->IsClass()) {
-    _sortUp = ControlReadText(*cls, "sortUp");
-    _sortDown = ControlReadText(*cls, "sortDown");
+    _sortUp = UiLoadClassTexture(*cls, "sortUp");
+    _sortDown = UiLoadClassTexture(*cls, "sortDown");
     _showPassworded = UiLoadClassTexture(*cls, "showPassworded");
     _hidePassworded = UiLoadClassTexture(*cls, "hidePassworded");
     _showBattlEye = UiLoadClassTexture(*cls, "showBattlEye");
@@ -482,11 +501,13 @@ DisplayMultiplayer::DisplayMultiplayer(ControlsContainer *) : _localPort(Network
     ControlReadColor(*cls, "colorVersionGood", _colorVersionGood);
     ControlReadColor(*cls, "colorVersionBad", _colorVersionBad);
   }
+  // A stored remote source is shown as the local network: the browser
+  // keeps no remote address of its own between runs.
+  const BrowsingSource source = _browsingSource == BSRemote ? BSLAN : _browsingSource;
+  SetServerAddress(RString(), GetDefaultPort());
   UpdateSessions();
   UpdateSessionInfo();
-  // A stored remote source is searched on the local network: the browser
-  // keeps no remote address of its own between runs.
-  StartSearch(RString(), _localPort);
+  SetBrowsingSource(source);
   SetProgress(0);
   UpdateSortIcons();
   UpdateFilterInfo();
@@ -512,7 +533,10 @@ const SessionInfo *DisplayMultiplayer::SelectedSession() const {
 }
 
 void DisplayMultiplayer::UpdateSessions() {
-  if (_sessionList) _sessionList->Refresh(NetworkManager::GetInstance());
+  if (!_sessionList) return;
+  // The rows show what the filter indicators and the sort icons say.
+  _sessionList->Refresh(NetworkManager::GetInstance(), &_filter);
+  _sessionList->Sort(_sortColumn, _sortAscending, true);
 }
 
 void DisplayMultiplayer::SetPicture(int32_t idc, Texture *texture) {
@@ -582,7 +606,7 @@ void DisplayMultiplayer::UpdateSortIcons() {
       continue;
     }
     icon->ShowCtrl(true);
-    if (ITextContainer *picture = GetTextContainer(icon)) picture->SetText(_sortAscending ? _sortUp : _sortDown);
+    SetPicture(SortIcons[column], _sortAscending ? _sortUp.GetRef() : _sortDown.GetRef());
   }
 }
 
@@ -600,10 +624,37 @@ void DisplayMultiplayer::SetProgress(float value) {
   if (auto *bar = dynamic_cast<CProgressBar *>(GetCtrl(IdcProgress))) bar->SetPos(value);
 }
 
-void DisplayMultiplayer::StartSearch(const RString &address, int32_t port) {
+void DisplayMultiplayer::SetServerAddress(const RString &address, int32_t port) {
   _remoteAddress = address;
   SetPort(port);
-  (void)NetworkManager::GetInstance().Init(address, port, true);
+  SetBrowsingSource(address.IsEmpty() ? BSLAN : BSRemote);
+  const RString title = address.IsEmpty()
+                            ? FormatSingleInteger(LocalizeStringByName("STR_MULTI_TITLE_LAN").Data(), port)
+                            : FormatStringInteger(LocalizeStringByName("STR_MULTI_TITLE_REMOTE").Data(), address.Data(), port);
+  SetBrowserText(*this, IdcTitle, title);
+  if (!NetworkManager::GetInstance().Init(address, port, true))
+    LogReportLine("%s(%d) : %s", BrowserSourceFile, BrowserNetworkCheckLine, "Network");
+}
+
+void DisplayMultiplayer::SetBrowsingSource(BrowsingSource source) {
+  _browsingSource = source;
+  SaveSettings();
+  for (const int32_t idc : {IdcHidden, IdcProgress, IdcRefresh, IdcFilter})
+    if (IControl *control = GetCtrl(idc)) control->ShowCtrl(false);
+  if (IControl *port = GetCtrl(IdcPort)) port->ShowCtrl(true);
+  const RString shown = source == BSLAN ? LocalizeStringByName("STR_MULTI_LAN") : _remoteAddress;
+  SetBrowserText(*this, IdcSource,
+                 FormatSingleString(LocalizeStringByName("STR_SESSIONS_SOURCE").Data(), shown.Data() ? shown.Data() : ""));
+}
+
+void DisplayMultiplayer::LoadSettings() {
+  ParamArchiveLoad ar;
+  if (!ParseUserParams(ar)) return;
+  if (SerializeBrowsingSource(ar, "browsingSource", _browsingSource, 1, BSLAN) != LSOK) _browsingSource = BSLAN;
+  // Without the class the filter keeps its defaults; one that fails part
+  // way keeps what it read and the defaults of the rest (the filter reports
+  // the failed entry).
+  (void)ar.SerializeObject("Filter", _filter, 1);
 }
 
 void DisplayMultiplayer::Join() {
@@ -646,7 +697,8 @@ void DisplayMultiplayer::OnButtonClicked(int32_t idc) {
   case IdcAddress: CreateDisplayIPAddress(this); return;
   case IdcHost: SetChild(new DisplayHostSettings()); return;
   case IdcPort: SetChild(new DisplayPort(GetPort())); return;
-  case IdcRefresh: StartSearch(_remoteAddress, GetPort()); return;
+  case IdcSource: SetServerAddress(RString(), _localPort); return;
+  case IdcRefresh: return;
   case IdcFilter: SetChild(new DisplaySessionFilter(_filter)); return;
   default: Display::OnButtonClicked(idc); return;
   }
@@ -654,58 +706,94 @@ void DisplayMultiplayer::OnButtonClicked(int32_t idc) {
 
 void DisplayMultiplayer::SaveSettings() {
   ParamArchiveSave ar(2);
-  (void)ParseUserParams(ar);
+  if (!ParseUserParams(ar)) {
+    // A new player's profile is made; one that exists but does not read is
+    // left as it is.
+    const RString path = GetCurrentUserParamsPath();
+    if (path.IsEmpty() || QIFStreamB::FileExist(path.Data())) return;
+  }
   BrowserSettings settings(_browsingSource, _filter);
   if (settings.Serialize(ar) != LSOK) return;
-  (void)SaveUserParams(ar);
+  if (!SaveUserParams(ar)) LogReportLine("Cannot save the user profile %s", GetCurrentUserParamsPath().Data());
 }
 
-void DisplayMultiplayer::HostSession(const RString &name, const RString &password, int32_t maxPlayers, bool lan,
-                                     int32_t port) {
+void DisplayMultiplayer::HostSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers,
+                                     bool lan, int32_t port, bool) {
   NetworkManager &network = NetworkManager::GetInstance();
-  if (network.CreateSession(SessionKind, name, password, maxPlayers, lan, port, 0, RString(), 0) && network.GetServer())
-    SetChild(new DisplayServer());
+  (void)network.CreateSession(kind, name, password, maxPlayers, lan, port, 0, RString(), 0);
+  if (network.HasServer()) SetChild(new DisplayServer());
+}
+
+void DisplayMultiplayer::HostFromSettings(int32_t idd, int32_t exitCode, bool campaign) {
+  auto *host = dynamic_cast<DisplayHostSettings *>(GetChild());
+  if (!host) {
+    Display::OnChildDestroyed(idd, exitCode);
+    return;
+  }
+  const RString name = host->GetSessionName(), typed = host->GetPassword();
+  const int32_t players = host->GetMaxPlayers(), port = host->GetPort();
+  const bool lan = host->IsLAN();
+  Display::OnChildDestroyed(idd, exitCode);
+  HostSession(SessionKind, name, typed, players, lan, port, campaign);
 }
 
 void DisplayMultiplayer::OnChildDestroyed(int32_t idd, int32_t exitCode) {
+  if (idd == IddMissionChoice || idd == IddServerLobby) {
+    NetworkManager::GetInstance().EndSession();
+    Display::OnChildDestroyed(idd, exitCode);
+    return;
+  }
   ControlsContainer *child = GetChild();
   if (exitCode != 1 || !child) {
     Display::OnChildDestroyed(idd, exitCode);
     return;
   }
-  if (auto *address = dynamic_cast<DisplayIPAddress *>(child)) {
-    const ITextContainer *edit = GetTextContainer(address->GetCtrl(DisplayIPAddress::IdcAddress));
-    const RString text = edit ? edit->GetText() : RString();
-    const int32_t port = BrowserPortOf(*address, DisplayIPAddress::IdcPort);
+  switch (idd) {
+  case IddAddress: {
+    const ITextContainer *address = GetTextContainer(child->GetCtrl(DisplayIPAddress::IdcAddress));
+    const bool hasPort = GetTextContainer(child->GetCtrl(DisplayIPAddress::IdcPort)) != nullptr;
+    const auto *display = dynamic_cast<const Display *>(child);
+    if (!address || !hasPort || !display) break;
+    const RString text = address->GetText();
+    const int32_t port = BrowserPortOf(*display, DisplayIPAddress::IdcPort);
     Display::OnChildDestroyed(idd, exitCode);
     if (text.IsEmpty()) {
-      StartSearch(RString(), _localPort);
-      return;
+      SetServerAddress(RString(), _localPort);
+    } else {
+      SetServerAddress(text, port);
+      SaveRemoteHost(text, port);
     }
-    StartSearch(text, port);
-    SaveRemoteHost(text, port);
-  } else if (auto *portDisplay = dynamic_cast<DisplayPort *>(child)) {
-    const int32_t port = BrowserPortOf(*portDisplay, DisplayPort::IdcPort);
+    return;
+  }
+  case IddPort: {
+    const auto *display = dynamic_cast<const Display *>(child);
+    if (!display) break;
+    const int32_t port = BrowserPortOf(*display, DisplayPort::IdcPort);
     Display::OnChildDestroyed(idd, exitCode);
-    StartSearch(_remoteAddress, port);
-  } else if (auto *password = dynamic_cast<DisplayPassword *>(child)) {
+    SetServerAddress(_remoteAddress, port);
+    return;
+  }
+  case IddPassword: {
+    auto *password = dynamic_cast<DisplayPassword *>(child);
+    if (!password) break;
     const RString address = password->GetAddress(), typed = password->GetPassword();
     Display::OnChildDestroyed(idd, exitCode);
     ConnectToSession(this, SessionKind, address, typed);
-  } else if (auto *filter = dynamic_cast<DisplaySessionFilter *>(child)) {
+    return;
+  }
+  case IddFilter: {
+    auto *filter = dynamic_cast<DisplaySessionFilter *>(child);
+    if (!filter) break;
     _filter = filter->GetFilter();
     Display::OnChildDestroyed(idd, exitCode);
     SaveSettings();
     UpdateFilterInfo();
-  } else if (auto *host = dynamic_cast<DisplayHostSettings *>(child)) {
-    const RString name = host->GetSessionName(), typed = host->GetPassword();
-    const int32_t players = host->GetMaxPlayers(), port = host->GetPort();
-    const bool lan = host->IsLAN();
-    Display::OnChildDestroyed(idd, exitCode);
-    HostSession(name, typed, players, lan, port);
-  } else {
-    Display::OnChildDestroyed(idd, exitCode);
+    return;
   }
+  case IddHostSettings: HostFromSettings(idd, exitCode, false); return;
+  default: break;
+  }
+  Display::OnChildDestroyed(idd, exitCode);
 }
 
 void DisplayMultiplayer::OnSimulate(EntityAI *vehicle) {
@@ -727,4 +815,23 @@ void DisplayMultiplayer::OnLBDblClick(int32_t idc, int32_t row) {
 
 void DisplayMultiplayer::OnCtrlClosed(int32_t idc) {
   if (idc == IdcAnimation && GetExitCode() < 0) Exit(_pendingExit);
+}
+
+// ---- the campaign's browser ----
+
+DisplayMultiplayerCampaign::DisplayMultiplayerCampaign(ControlsContainer *parent) : DisplayMultiplayer(parent) {
+  SetChild(new DisplayHostSettings());
+}
+
+void DisplayMultiplayerCampaign::OnChildDestroyed(int32_t idd, int32_t exitCode) {
+  if (idd == IddHostSettings) {
+    if (exitCode == 1) {
+      HostFromSettings(idd, exitCode, true);
+      return;
+    }
+    Display::OnChildDestroyed(idd, exitCode);
+  } else {
+    DisplayMultiplayer::OnChildDestroyed(idd, exitCode);
+  }
+  if (GetExitCode() < 0) Exit(exitCode);
 }

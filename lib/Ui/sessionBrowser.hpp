@@ -122,11 +122,12 @@ public:
   // the row of the session selected before is selected again wherever it
   // moved (without a selection: the host row), row 0 when it is gone.
   void Sort(int32_t column, bool ascending, bool keepSelection);
-  // The network manager's answer replaces the sessions, in the answer's
-  // order (no sort is applied); the session selected before stays
-  // selected, else row 0. The selection is always set, so the list's
+  // The network manager's answer replaces the sessions; the rows show
+  // those that pass the filter (every one without a filter), in the
+  // answer's order (no sort is applied); the session selected before
+  // stays selected, else row 0. The selection is always set, so the list's
   // selection event runs on every refresh.
-  void Refresh(INetworkManager &network);
+  void Refresh(INetworkManager &network, const SessionFilter *filter = nullptr);
 
   // The host row's name, localized ("STR_HOST_SESSION").
   void SetHostName(const RString &name) { _host._name = name; }
@@ -193,23 +194,36 @@ private:
 
 // The session browser ("RscDisplayMultiplayer"): the session list 102, the
 // details panel of the selected session, the filter summary, the sort
-// indicators over the columns, the port button 108 and the search progress
-// bar 121. Every frame it refreshes the rows from the network manager and
-// refills the panel.
+// indicators over the columns, the port button 108, the source button 122
+// and the search progress bar 121. Every frame it refreshes the rows from
+// the network manager and refills the panel.
 class DisplayMultiplayer : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayMultiplayer";
   enum : int32_t {
-    IdcJoin = 105,
+    IdcTitle = 101,
+    IdcList = 102,
     IdcAddress = 103,
     IdcHost = 104,
+    IdcJoin = 105,
     IdcAnimation = 106,
     IdcPort = 108,
-    IdcList = 102,
+    IdcHidden = 110,
     IdcProgress = 121,
-    IdcRefresh = 122,
+    IdcSource = 122,
+    IdcRefresh = 123,
     IdcFilter = 124,
     IdcIcon = 143,
+  };
+  // The idds of the children the browser reacts to.
+  enum : int32_t {
+    IddMissionChoice = 17,
+    IddServerLobby = 18,
+    IddAddress = 19,
+    IddPassword = 64,
+    IddPort = 69,
+    IddFilter = 71,
+    IddHostSettings = 132,
   };
   // The column buttons and the sort indicators of columns 0 to 5.
   static constexpr int32_t SortButtons[CSessionsContainer::ColumnCount] = {112, 141, 114, 116, 118, 120};
@@ -217,10 +231,12 @@ public:
   // The kind of session the browser joins and hosts.
   static constexpr int32_t SessionKind = 2;
 
-  // Loads the resource, the browsing source and the filter of the
-  // player's profile and the resource's pictures and colours; then fills
-  // the rows and the panel, starts a search on the local network and shows
-  // the progress, the sort indicators and the filter summary.
+  // Loads the resource, then the browsing source and the filter of the
+  // player's profile and the resource's pictures and colours; sorts by
+  // ping ascending; searches the local network on the default port (a
+  // stored remote source is shown as the local network) and fills the
+  // rows, the panel, the source controls, the progress, the sort
+  // indicators and the filter summary.
   explicit DisplayMultiplayer(ControlsContainer *parent);
   ~DisplayMultiplayer() override;
 
@@ -230,10 +246,13 @@ public:
   // 1 and 105 join the selected session (asking a passworded one's
   // password first), 2 ends (after the closing animation of 106 when it
   // is animated), 103 the address display, 104 the host settings, 108 the
-  // port display, the column buttons sort, 122 searches again, 124 the
-  // filter display.
+  // port display, the column buttons sort, 122 returns to the local
+  // network, 123 does nothing, 124 the filter display.
   void OnButtonClicked(int32_t idc) override;
-  // OK of the address, port, password, filter and host settings displays.
+  // A closed lobby (17, 18) ends the session whatever its exit code; OK of
+  // the address (19), password (64), port (69), filter (71) and host
+  // settings (132) displays takes their values. The child is let go in
+  // every case.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
   // The rows, the panel, then the display's step.
   void OnSimulate(EntityAI *vehicle) override;
@@ -245,7 +264,8 @@ public:
   // code.
   void OnCtrlClosed(int32_t idc) override;
 
-  // The rows from the network manager, the selected session kept.
+  // The rows from the network manager: the sessions that pass the filter,
+  // sorted by the sort column and direction, the selected session kept.
   void UpdateSessions();
   // The details panel from the selected row.
   void UpdateSessionInfo();
@@ -256,8 +276,29 @@ public:
   int32_t GetPort() const { return _remoteAddress.IsEmpty() ? _localPort : _remotePort; }
   // Bar 121 at the value, clamped to its range.
   void SetProgress(float value);
-  // A new search on the address (empty: the local network) and port.
-  void StartSearch(const RString &address, int32_t port);
+  // Switches to the address (empty: the local network) and port: the
+  // port, the browsing source, the title ("STR_MULTI_TITLE_LAN" with the
+  // port, "STR_MULTI_TITLE_REMOTE" with the address and port) and a new
+  // search. A search that cannot start is reported ("Network") and the
+  // browser stays.
+  void SetServerAddress(const RString &address, int32_t port);
+  // Stores the source in the profile, hides 110, 121, 123 and 124, shows
+  // 108, and labels 122 "STR_SESSIONS_SOURCE" with "STR_MULTI_LAN" or the
+  // remote address.
+  void SetBrowsingSource(BrowsingSource source);
+  // The browsing source ("browsingSource", the local network when
+  // missing) and the class "Filter" of the player's profile; nothing
+  // without a profile.
+  void LoadSettings();
+  // The browsing source and the filter into the player's profile (archive
+  // version 2); nothing without a player, or when the profile exists but
+  // does not read.
+  void SaveSettings();
+  // Asks for a session with the settings; the server lobby follows when
+  // the manager then has a server. The campaign flag asks for nothing
+  // else.
+  virtual void HostSession(int32_t kind, const RString &name, const RString &password, int32_t maxPlayers, bool lan,
+                           int32_t port, bool campaign);
 
   CSessionsContainer *GetSessionList() const { return _sessionList; }
   const SessionFilter &GetFilter() const { return _filter; }
@@ -270,27 +311,27 @@ public:
   bool IsSortAscending() const { return _sortAscending; }
   bool IsUserSelected() const { return _userSelected; }
 
+protected:
+  // Takes the host settings' values, lets the child go and hosts with the
+  // campaign flag.
+  void HostFromSettings(int32_t idd, int32_t exitCode, bool campaign);
+
 private:
   // The selected session; null for the host row or without the list.
   const SessionInfo *SelectedSession() const;
   void Join();
   void Sort(int32_t column);
-  // The browsing source and the filter into the player's profile.
-  void SaveSettings();
-  // Hosts a session with the settings; the server lobby follows when the
-  // manager then has a server.
-  void HostSession(const RString &name, const RString &password, int32_t maxPlayers, bool lan, int32_t port);
   void SetPicture(int32_t idc, Texture *texture);
 
   RString _remoteAddress;
   int32_t _localPort, _remotePort;
   int32_t _pendingExit = -1;
   CSessionsContainer *_sessionList = nullptr;
+  BrowsingSource _browsingSource = BSLAN;
   int32_t _sortColumn = 5;
   bool _sortAscending = true;
   bool _userSelected = false;
-  BrowsingSource _browsingSource = BSLAN;
-  RString _sortUp, _sortDown;
+  Ref<Texture> _sortUp, _sortDown;
   SessionFilter _filter;
   Ref<Texture> _showPassworded, _hidePassworded, _showBattlEye, _showNoBattlEye, _hideBattlEye, _showFull, _hideFull;
   PackedColor _colorPingUnknown{0xFFFFFFFFu}, _colorPingGood{0xFFFFFFFFu}, _colorPingPoor{0xFFFFFFFFu},
@@ -298,9 +339,15 @@ private:
   SessionLanguageNames _languages;
 };
 
-// The session browser opened for a campaign; it shares every operation of
-// the browser.
+// A decimal port as typed into an edit: blanks around it allowed; any
+// other text, or a number outside 1 .. 65535, gives the fallback.
+int32_t ParseSessionPort(const RString &text, int32_t fallback);
+
+// The session browser opened to host a campaign: the host settings open
+// at once; their OK hosts (for a campaign), and every other child's
+// closing ends the browser with the child's exit code.
 class DisplayMultiplayerCampaign : public DisplayMultiplayer {
 public:
-  explicit DisplayMultiplayerCampaign(ControlsContainer *parent) : DisplayMultiplayer(parent) {}
+  explicit DisplayMultiplayerCampaign(ControlsContainer *parent);
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
 };

@@ -91,7 +91,7 @@ Control *DisplayIPAddress::OnCreateCtrl(int32_t type, int32_t idc, const ParamEn
     edit->SetText(address && !address->IsClass() && !address->IsArray() ? address->GetValue() : RString());
   } else {
     ParamEntryPtr port = parsed ? profile.FindEntry("remotePort") : ParamEntryPtr();
-    edit->SetText(IntToString(port && !port->IsClass() && !port->IsArray() ? port->GetInt() : NetworkDefaultPort));
+    edit->SetText(IntToString(port && !port->IsClass() && !port->IsArray() ? port->GetInt() : GetDefaultPort()));
   }
   return control;
 }
@@ -216,7 +216,7 @@ DisplayHostSettings::DisplayHostSettings() {
   if (ITextContainer *name = GetTextContainer(GetCtrl(IdcName))) name->SetText(GetDefaultSessionName(GetLocalPlayerName()));
   if (ITextContainer *password = GetTextContainer(GetCtrl(IdcPassword))) password->SetText(RString(""));
   if (ITextContainer *players = GetTextContainer(GetCtrl(IdcMaxPlayers))) players->SetText(RString("8"));
-  if (ITextContainer *port = GetTextContainer(GetCtrl(IdcPort))) port->SetText(IntToString(NetworkDefaultPort));
+  if (ITextContainer *port = GetTextContainer(GetCtrl(IdcPort))) port->SetText(IntToString(GetDefaultPort()));
   if (CListBoxContainer *kind = dynamic_cast<CListBoxContainer *>(GetCtrl(IdcKind))) kind->SetCurSel(0, true);
 }
 
@@ -251,7 +251,7 @@ int32_t DisplayHostSettings::GetMaxPlayers() const {
 
 int32_t DisplayHostSettings::GetPort() const {
   const int32_t port = SessionDisplayNumber(*this, IdcPort);
-  return port > 0 ? port : NetworkDefaultPort;
+  return port > 0 ? port : GetDefaultPort();
 }
 
 DisplayDedicatedServer::DisplayDedicatedServer() {

@@ -7,19 +7,23 @@
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Network/sessionEnum.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/uiControls.hpp"
 
 LSError SessionFilter::Serialize(ParamArchive &ar) {
   PAR_CHECK(ar.Serialize("serverName", serverName, 1));
-  PAR_CHECK(ar.Serialize("missionType", missionType, MissionTypeVersion));
+  static_assert(MissionTypeVersion == 2, "the reported statement names the version");
+  PAR_CHECK_AS(ar.Serialize("missionType", missionType, MissionTypeVersion),
+               "ar.Serialize(\"missionType\", missionType, 2)");
   PAR_CHECK(ar.Serialize("missionName", missionName, 1));
   PAR_CHECK(ar.Serialize("maxPing", maxPing, 1));
   PAR_CHECK(ar.Serialize("minPlayers", minPlayers, 1));
   PAR_CHECK(ar.Serialize("maxPlayers", maxPlayers, 1));
   PAR_CHECK(ar.Serialize("fullServers", fullServers, 1));
   PAR_CHECK(ar.Serialize("passwordedServers", passwordedServers, 1));
-  PAR_CHECK(ar.Serialize("battleyeRequired", battleyeRequired, 1));
+  PAR_CHECK_AS(ar.Serialize("battleyeRequired", battleyeRequired, 1),
+               "ar.Serialize(\"battleyeRequired\", (int &)battleyeRequired, 1)");
   return LSOK;
 }
 
@@ -35,6 +39,14 @@ std::string SessionFilterLikeClause(const char *field, const RString &text) {
   }
   clause += "%'";
   return clause;
+}
+
+// Whether the text contains the part, ASCII case ignored; an empty part is
+// in every text.
+bool SessionFilterContains(const RString &text, const RString &part) {
+  if (part.IsEmpty()) return true;
+  const std::string haystack = AsciiLowerCopy(text.Data() ? text.Data() : "");
+  return haystack.find(AsciiLowerCopy(part.Data())) != std::string::npos;
 }
 
 void SessionFilterJoin(std::string &expression, const std::string &clause) {
@@ -53,6 +65,18 @@ RString SessionFilter::GetExpression() const {
   if (maxPlayers > 0) SessionFilterJoin(expression, "numplayers <= " + std::to_string(maxPlayers));
   if (!fullServers) SessionFilterJoin(expression, "numplayers < maxplayers");
   return RString(expression.c_str());
+}
+
+bool SessionFilter::Matches(const SessionInfo &session) const {
+  if (!SessionFilterContains(session._name, serverName) || !SessionFilterContains(session._gameType, missionType) ||
+      !SessionFilterContains(session._mission, missionName))
+    return false;
+  const bool pingKnown = session._ping >= 0 && session._ping != 0x7fffffff;
+  if (maxPing > 0 && pingKnown && session._ping > maxPing) return false;
+  if (minPlayers > 0 && session._numPlayers < minPlayers) return false;
+  if (maxPlayers > 0 && session._numPlayers > maxPlayers) return false;
+  if (!fullServers && session._maxPlayers > 0 && session._numPlayers >= session._maxPlayers) return false;
+  return passwordedServers || !session._password;
 }
 
 // ---- the filter display ----

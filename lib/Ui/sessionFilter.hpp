@@ -10,6 +10,8 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
+struct SessionInfo;
+
 class SessionFilter : public SerializeClass {
 public:
   // The archive version from which "missionType" is saved.
@@ -36,6 +38,14 @@ public:
   // for the defaults. maxPing, passwordedServers and battleyeRequired have
   // no clause.
   RString GetExpression() const;
+  // Whether the session passes the set conditions: the host name, game
+  // type and mission name contain their texts (ASCII case ignored), a
+  // known ping is at most maxPing, the player count lies within the
+  // bounds, a full session (a known maximum reached) only while full
+  // servers are shown and a passworded one only while those are. The
+  // session list carries no BattlEye mark, so battleyeRequired passes
+  // every session.
+  bool Matches(const SessionInfo &session) const;
 
   // Text the host name must contain; empty for any.
   RString serverName;

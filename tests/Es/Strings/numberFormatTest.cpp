@@ -91,6 +91,19 @@ TEST(NumberFormat, TwoTextsAndAnIntegerAreFilledInOnlyInThatOrder) {
     EXPECT_STREQ(FormatTwoStringsInteger(c.format, "Smith", "Alpha 1-1", 3).Data(), c.expected) << c.format;
 }
 
+TEST(NumberFormat, ATextAndAnIntegerFillOnlyThatPair) {
+  struct Case {
+    const char *format, *expected;
+  };
+  const Case cases[] = {
+      {"Remote %s port %d", "Remote 10.0.0.1 port 2303"}, {"%-9s|%05i", "10.0.0.1 |02303"},
+      {"%d %s", "%d %s"},                                 {"%s %s", "%s %s"},
+      {"%s %d %d", "%s %d %d"},                           {"%s %n", "%s %n"},
+      {"plain", "plain"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(FormatStringInteger(c.format, "10.0.0.1", 2303).Data(), c.expected) << c.format;
+}
+
 TEST(NumberFormat, LinesFillOnlyTheirConversionsAndStayInTheirBuffer) {
   struct Case {
     const char *format, *integerString, *twoIntegers, *string;

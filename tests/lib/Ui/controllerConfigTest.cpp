@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/userConfig.hpp"
 #include "lib/Ui/controllerConfig.hpp"
 #include "lib/Ui/controlsGroup.hpp"
+#include "lib/Ui/menuHelpers.hpp"
 #include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "tests/lib/Ui/keyConfigFixture.hpp"
@@ -320,6 +323,83 @@ TEST_F(ControllerConfigTest, TheControllerRemovedBoxes) {
   ASSERT_NE(button, nullptr);
   ASSERT_EQ(button->GetShortcuts().Size(), 1);
   EXPECT_EQ(button->GetShortcuts()[0], 0x50008);
+}
+
+
+TEST_F(ControllerConfigTest, AnAcceptedControllerProfileBecomesTheGlobalSettingsAndIsSaved) {
+  UseResources(ControllerResources() +
+               "class ControllerSchemes { defaultScheme = \"Basic\"; class Basic {}; class Racing {}; };");
+  const std::string stored = "version = 2;\r\nname = \"kept\";\r\n";
+  Profile(stored);
+  GControllerSettings() = ControllerSettings();
+  GInput().controllerScheme = RString();
+  DisplayConfigureControllers &display = Controllers();
+  for (int exitCode : {2, 1}) {
+    auto *child = new DisplayProfileController(&display, true, DefaultControllerSettings());
+    display.SetChild(child);
+    ControllerSettings &chosen = child->GetSettings();
+    chosen.scheme = "Racing";
+    chosen.axisY.Clear();
+    chosen.axisY.Add(VehicleAxisY{RString("Car"), true});
+    chosen.axisY.Add(VehicleAxisY{RString("Air"), false});
+    chosen.sensitivity = 2;
+    chosen.vibrations = false;
+    display.OnChildDestroyed(DisplayProfileController::IDD, exitCode);
+    EXPECT_EQ(display.GetChild(), nullptr) << "the child is let go in every case";
+    if (exitCode != 1) {
+      EXPECT_TRUE(GControllerSettings().scheme.IsEmpty());
+      EXPECT_TRUE(GInput().controllerScheme.IsEmpty());
+      EXPECT_EQ(ProfileText(), stored);
+      continue;
+    }
+    const ControllerSettings &global = GControllerSettings();
+    EXPECT_EQ(Str(global.scheme), "Racing");
+    ASSERT_EQ(global.axisY.Size(), 2);
+    EXPECT_EQ(Str(global.axisY[0].name), "Car");
+    EXPECT_TRUE(global.axisY[0].reverted);
+    EXPECT_FALSE(global.axisY[1].reverted);
+    EXPECT_EQ(global.sensitivity, 2);
+    EXPECT_FALSE(global.vibrations);
+    EXPECT_EQ(Str(GInput().controllerScheme), "Racing") << "the schemes were reloaded";
+    EXPECT_TRUE(lines.Has("log: Applying controller scheme Racing"));
+    ParamFile profile;
+    ASSERT_TRUE(ParseUserParams(profile)) << ProfileText();
+    EXPECT_EQ(Str((profile >> "controller")->GetValue()), "Racing");
+    EXPECT_EQ(Str((profile >> "sensitivity")->GetValue()), Str(FindSensitivityName(2)));
+    EXPECT_EQ((profile >> "vibrations")->GetInt(), 0);
+    EXPECT_EQ(Str((profile >> "name")->GetValue()), "kept");
+    const ParamEntryPtr car = profile >> "ControllerSchemes" >> "Car";
+    ASSERT_EQ(car->GetSize(), 2);
+    EXPECT_STREQ((*car)[0].GetValueRaw().Data(), "");
+    EXPECT_EQ((*car)[1].GetInt(), 1);
+    EXPECT_EQ((*(profile >> "ControllerSchemes" >> "Air"))[1].GetInt(), 0);
+  }
+  GControllerSettings() = ControllerSettings();
+}
+
+TEST_F(ControllerConfigTest, ReloadingTheSchemesReportsAMissingScheme) {
+  struct Case {
+    const char *schemes, *wanted, *applied, *report;
+  };
+  const Case cases[] = {
+      {"class ControllerSchemes { class Basic {}; class Racing {}; };", "Racing", "Racing", nullptr},
+      {"class ControllerSchemes { defaultScheme = \"Basic\"; class Basic {}; };", "Gone", "Basic",
+       "report: Controller scheme Gone not found"},
+      {"class ControllerSchemes { defaultScheme = \"Basic\"; };", "Basic", "",
+       "report: No controller scheme found in ControllerSchemes"},
+      {"", "Basic", "", "report: No controller scheme found in ControllerSchemes"},
+  };
+  for (const Case &c : cases) {
+    UseResources(c.schemes);
+    GControllerSettings().scheme = c.wanted;
+    lines.lines.clear();
+    GInput().LoadControllerSchemes();
+    EXPECT_EQ(Str(GInput().controllerScheme), c.applied) << c.schemes;
+    if (c.report) EXPECT_TRUE(lines.Has(c.report)) << testing::PrintToString(lines.lines);
+    else EXPECT_FALSE(lines.Has("report: ")) << testing::PrintToString(lines.lines);
+  }
+  GControllerSettings() = ControllerSettings();
+  GInput().controllerScheme = RString();
 }
 
 } // namespace

@@ -4,10 +4,15 @@
 // the reset of its held keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "El/ParamFile/paramFile.hpp"
+#include "lib/Engine/userConfig.hpp"
+
 #include "lib/Ui/keyNames.hpp"
+#include "lib/Ui/profileEditor.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Ui/keyConfigFixture.hpp"
@@ -498,5 +503,241 @@ TEST_F(KeyConfigTest, ForgettingKeysEmptiesTheHeldKeysOfAnOpenDialog) {
   EXPECT_EQ(Vec(display->GetKeys()->GetKeys(ActionA)), (std::vector<int32_t>{0x2D000015, KeyY}))
       << "Y still down is a new press, alone: no auto-repeat, no combination";
 }
+
+namespace {
+
+// ---- construction, the key list of every action and closing ----
+
+// The configuration resource with the key list's class entries and the
+// types of 102 and 105 given; 108 is left out so the key list keeps one row
+// per action.
+std::string ConfigureResource(int keysType, const std::string &keysClass, int yAxisType,
+                              const std::string &classEntries = "") {
+  const std::string controls = Ctrl(101, 1) + Ctrl(102, keysType, keysClass) + Ctrl(103, 3) + Ctrl(104, 3) +
+                               Ctrl(105, yAxisType) + Ctrl(106, 1) + Ctrl(107, 0);
+  return "class RscDisplayConfigure { idd = 4; " + classEntries + " class controls { " + controls + " }; };\n";
+}
+
+class KeyConfigProfileTest : public KeyConfigTest {
+protected:
+  void SetUp() override {
+    KeyConfigTest::SetUp();
+    GInput().keyGroups.Clear();
+  }
+  void UseConfigure(int keysType, const std::string &keysClass = "", int yAxisType = 5,
+                    const std::string &classEntries = "") {
+    UseGlobal(std::string(cutscenetest::CutsceneConfig) + ConfigureResource(keysType, keysClass, yAxisType, classEntries));
+    Strings(std::string(UserActionTable()[UANetworkPlayers].stringId.Data()) + ",Players\n" +
+            UserActionTable()[UAIngamePause].stringId.Data() + ",Pause\n");
+  }
+  static void AttachJoystick() {
+    JoystickDevice device;
+    device.name = "Stick";
+    device.devicePart = 0x100;
+    device.axisCount = 2;
+    device.state = JoystickDevice::StateOn;
+    GJoysticks().Add(device);
+  }
+  static std::vector<int32_t> Mapping(int32_t action) { return Vec(GInput().GetActionKeys(action)); }
+};
+
+TEST_F(KeyConfigProfileTest, TheSimulationSwitchAndTheButtonsText) {
+  struct Case {
+    const char *classEntries;
+    bool keep, simulation;
+  };
+  for (const Case &c : {Case{"", true, true}, Case{"", false, false}, Case{"enableSimulation = 0;", true, false},
+                        Case{"enableSimulation = 0;", false, false}}) {
+    UseConfigure(5, "", 5, c.classEntries);
+    configure = new DisplayConfigure(nullptr, c.keep);
+    EXPECT_EQ(configure->GetEnableSimulation(), c.simulation) << c.classEntries << c.keep;
+  }
+  UseConfigure(5);
+  for (bool swapped : {false, true}) {
+    GInput().mouseButtonsSwapped = swapped;
+    EXPECT_EQ(Text(Configure(), 107), swapped ? "STR_RIGHT_BUTTON" : "STR_LEFT_BUTTON");
+  }
+}
+
+TEST_F(KeyConfigProfileTest, TheProfilesInputSettingsAreLoadedOnlyWithAJoystick) {
+  UseConfigure(5);
+  Profile("version = 2; revMouse = 1; mouseSensitivityX = 0.5; mouseSensitivityY = 1.75; keyFire[] = {45, 21};"
+          " joystickSensitivity[] = {0.25, 2}; controller = \"Racing\"; vibrations = 0;");
+  Input &input = GInput();
+  GControllerSettings() = ControllerSettings();
+  Configure();
+  EXPECT_FALSE(input.revMouse);
+  EXPECT_EQ(input.mouseSensitivityX, 1.0f);
+  EXPECT_TRUE(Mapping(UAFire).empty());
+  EXPECT_TRUE(GControllerSettings().scheme.IsEmpty());
+
+  AttachJoystick();
+  Configure();
+  EXPECT_TRUE(input.revMouse);
+  EXPECT_EQ(input.mouseSensitivityX, 0.5f);
+  EXPECT_EQ(input.mouseSensitivityY, 1.75f);
+  EXPECT_EQ(Mapping(UAFire), (std::vector<int32_t>{KeyX, KeyY}));
+  EXPECT_EQ(input.joystickSensitivity[0], 0.25f);
+  EXPECT_EQ(input.joystickSensitivity[1], 2.0f);
+  EXPECT_EQ(input.joystickSensitivity[2], 1.0f);
+  EXPECT_EQ(Str(GControllerSettings().scheme), "Racing");
+  EXPECT_FALSE(GControllerSettings().vibrations);
+  GControllerSettings() = ControllerSettings();
+}
+
+TEST_F(KeyConfigProfileTest, TheKeyListHasOneRowPerActionWithACopyOfItsKeys) {
+  UseConfigure(5);
+  Input &input = GInput();
+  input.SetActionKeys(ActionA, Codes({KeyX, KeyY, KeyX}));
+  input.SetActionKeys(ActionB, Codes({KeyX}));
+  DisplayConfigure &display = Configure();
+  ASSERT_NE(display.GetKeys(), nullptr);
+  const std::vector<std::string> rows = Rows(display, 102);
+  ASSERT_EQ(rows.size(), size_t(UserActionCount));
+  // The localized texts of the actions' string keys, in table order.
+  EXPECT_EQ(rows[UAFire], "STR_USRACT_FIRE");
+  EXPECT_EQ(rows[UANetworkPlayers], "Players");
+  EXPECT_EQ(rows[UAIngamePause], "Pause");
+  EXPECT_EQ(Keys().GetCurSel(), 0);
+  EXPECT_EQ(display.GetChild(), nullptr);
+  for (int32_t action = 0; action < UserActionCount; ++action)
+    EXPECT_EQ(Vec(Keys().GetKeys(action)), Mapping(action)) << action;
+  EXPECT_TRUE(Keys().IsColliding(ActionB, KeyX)) << "the copied keys are marked";
+  Keys().ToggleKey(ActionB, KeyY);
+  EXPECT_EQ(Mapping(ActionB), std::vector<int32_t>{KeyX}) << "the row's list is a copy";
+  // Keys being captured are handled by the list.
+  EXPECT_TRUE(Keys().OnKeyUp(KeyX));
+  EXPECT_TRUE(Keys().OnChar('x', 1, 0));
+
+  struct Case {
+    std::string cls;
+    PackedColor collision, disabled;
+    float mainWidth, secondWidth;
+  };
+  const Case cases[] = {
+      {"", PackedColor(Color(1, 0, 0, 1)), PackedColor(Color(0.3f, 0.3f, 0.3f, 1)), 0.4f, 0.6f},
+      {"mainCollumW = 0.5; collisionColor[] = {0, 0, 1, 1};", PackedColor(Color(0, 0, 1, 1)),
+       PackedColor(Color(0.3f, 0.3f, 0.3f, 1)), 0.5f, 0.6f},
+  };
+  for (const Case &c : cases) {
+    UseConfigure(5, c.cls);
+    Configure();
+    EXPECT_EQ(Keys().GetCollisionColor(), c.collision) << c.cls;
+    EXPECT_EQ(Keys().GetUnavailableColor(), c.disabled) << c.cls;
+    EXPECT_EQ(Keys().GetNameWidth(), c.mainWidth) << c.cls;
+    EXPECT_EQ(Keys().GetInputsWidth(), c.secondWidth) << c.cls;
+  }
+}
+
+TEST_F(KeyConfigProfileTest, TheMouseControlsShowTheCurrentSettings) {
+  Input &input = GInput();
+  input.mouseSensitivityX = 0.35f;
+  input.mouseSensitivityY = 1.9f;
+  for (int yAxisType : {5, 42}) {
+    UseConfigure(5, "", yAxisType);
+    for (bool reversed : {true, false}) {
+      input.revMouse = reversed;
+      DisplayConfigure &display = Configure();
+      for (int idc : {103, 104}) {
+        CSliderContainer *slider = Slider(display, idc);
+        ASSERT_NE(slider, nullptr) << idc;
+        EXPECT_EQ(slider->GetMinimum(), 0.2f);
+        EXPECT_EQ(slider->GetMaximum(), 2.0f);
+        EXPECT_EQ(slider->GetPageStep(), 0.15f);
+        EXPECT_EQ(slider->GetLineStep(), 0.02f);
+        EXPECT_EQ(slider->GetThumbPos(), idc == 103 ? 0.35f : 1.9f);
+      }
+      EXPECT_EQ(Rows(display, 105), (std::vector<std::string>{"STR_CONFIG_YREVERSED", "STR_CONFIG_YNORMAL"}))
+          << yAxisType;
+      EXPECT_EQ(List(display, 105)->GetCurSel(), reversed ? 0 : 1) << yAxisType;
+    }
+  }
+  // A list of another kind is left as the resource makes it.
+  UseConfigure(5, "", 4);
+  EXPECT_EQ(Rows(Configure(), 105), std::vector<std::string>{});
+}
+
+TEST_F(KeyConfigProfileTest, CancelRestoresTheMouseSettingsExactlyAndWritesNothing) {
+  UseConfigure(5);
+  const std::string stored = "version = 2;\r\nrevMouse = 0;\r\n";
+  Profile(stored);
+  Input &input = GInput();
+  // Values that no decimal text gives back exactly.
+  input.mouseSensitivityX = 1.0f / 3.0f;
+  input.mouseSensitivityY = std::nextafter(0.7f, 1.0f);
+  input.SetActionKeys(ActionA, Codes({KeyX}));
+  DisplayConfigure &display = Configure();
+  display.OnSliderPosChanged(display.GetCtrl(103), 1.2f);
+  display.OnSliderPosChanged(display.GetCtrl(104), 0.4f);
+  List(display, 105)->SetCurSel(0, true);
+  display.OnButtonClicked(107);
+  Keys().ToggleKey(ActionA, KeyY);
+  ASSERT_TRUE(input.revMouse);
+  ASSERT_TRUE(input.mouseButtonsSwapped);
+  display.Exit(2);
+  display.OnDestroy();
+  EXPECT_FALSE(input.revMouse);
+  EXPECT_FALSE(input.mouseButtonsSwapped);
+  EXPECT_EQ(input.mouseSensitivityX, 1.0f / 3.0f);
+  EXPECT_EQ(input.mouseSensitivityY, std::nextafter(0.7f, 1.0f));
+  EXPECT_EQ(Mapping(ActionA), std::vector<int32_t>{KeyX});
+  EXPECT_EQ(ProfileText(), stored);
+}
+
+TEST_F(KeyConfigProfileTest, OkAppliesTheKeyListAndWritesTheSettingsIntoTheProfile) {
+  struct Case {
+    const char *name;
+    int keysType;
+    const char *profile;
+    bool written;
+  };
+  const Case cases[] = {
+      {"key list", 5, "version = 2; name = \"kept\";", true},
+      {"no key list", 0, "version = 2; name = \"kept\";", true},
+      {"unreadable profile", 5, "version = 2; class Broken {", false},
+  };
+  for (const Case &c : cases) {
+    UseConfigure(c.keysType);
+    Profile(c.profile);
+    Input &input = GInput();
+    input.SetActionKeys(ActionA, Codes({KeyX}));
+    input.SetActionKeys(ActionB, Codes({KeyY}));
+    input.revMouse = false;
+    DisplayConfigure &display = Configure();
+    EXPECT_EQ(display.GetKeys() != nullptr, c.keysType == 5) << c.name;
+    display.OnSliderPosChanged(display.GetCtrl(103), 1.25f);
+    List(display, 105)->SetCurSel(0, true);
+    if (display.GetKeys()) {
+      Keys().ToggleKey(ActionA, KeyY);
+      Keys().SetKeys(ActionB, AutoArray<int32_t>());
+    }
+    display.Exit(1);
+    display.OnDestroy();
+    const bool edited = c.keysType == 5;
+    EXPECT_EQ(Mapping(ActionA), edited ? (std::vector<int32_t>{KeyX, KeyY}) : std::vector<int32_t>{KeyX}) << c.name;
+    EXPECT_EQ(Mapping(ActionB), edited ? std::vector<int32_t>{} : std::vector<int32_t>{KeyY}) << c.name;
+    EXPECT_TRUE(input.revMouse) << c.name;
+    EXPECT_EQ(input.mouseSensitivityX, 1.25f) << c.name;
+    if (!c.written) {
+      EXPECT_EQ(ProfileText(), c.profile) << c.name;
+      continue;
+    }
+    // What was written reads back into the input layer.
+    ParamFile profile;
+    ASSERT_TRUE(ParseUserParams(profile)) << ProfileText();
+    EXPECT_TRUE(bool(profile.FindEntry("name"))) << "the other keys stay";
+    input.SetActionKeys(ActionA, AutoArray<int32_t>());
+    input.SetActionKeys(ActionB, Codes({Key5}));
+    input.revMouse = false;
+    input.mouseSensitivityX = 1;
+    input.LoadSettings(profile);
+    EXPECT_EQ(Mapping(ActionA), edited ? (std::vector<int32_t>{KeyX, KeyY}) : std::vector<int32_t>{KeyX}) << c.name;
+    EXPECT_EQ(Mapping(ActionB), edited ? std::vector<int32_t>{} : std::vector<int32_t>{KeyY}) << c.name;
+    EXPECT_TRUE(input.revMouse) << c.name;
+    EXPECT_EQ(input.mouseSensitivityX, 1.25f) << c.name;
+  }
+}
+
+} // namespace
 
 } // namespace keyconfigtest

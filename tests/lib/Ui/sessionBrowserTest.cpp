@@ -68,6 +68,8 @@ TEST_F(SessionBrowserTest, EmptySearchHasTheSelectedHostRowOnly) {
   EXPECT_FALSE(list.IsSessionRow(0));
   EXPECT_EQ(std::string(list.GetKey(0).Data() ? list.GetKey(0).Data() : ""), "");
   EXPECT_EQ(list.GetSession(0)._lastTime, -1);
+  EXPECT_EQ(list.GetSession(0)._numPlayers, -1);
+  EXPECT_EQ(list.GetSession(0)._maxPlayers, -1);
   EXPECT_EQ(list.GetIcon(0), SessionRowIcon::None);
 }
 

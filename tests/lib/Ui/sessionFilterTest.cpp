@@ -9,8 +9,10 @@
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Engine/userConfig.hpp"
+#include "lib/Network/sessionEnum.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/sessionFilter.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace {
@@ -43,6 +45,51 @@ TEST(SessionFilter, DefaultsAndCopiesThatShareTheirStrings) {
   copy.maxPlayers = 2;
   copy.fullServers = false;
   EXPECT_EQ(Members(original), "north||Dawn|0|0|8|1|1|0");
+}
+
+TEST(SessionFilter, SessionsPassOnlyTheSetConditions) {
+  SessionInfo session;
+  session._name = RString("Alpha Base"), session._gameType = RString("CTF"), session._mission = RString("Harbour");
+  session._ping = 120, session._numPlayers = 6, session._maxPlayers = 8, session._password = true;
+  struct Case {
+    const char *what;
+    void (*set)(SessionFilter &);
+    bool passes;
+  };
+  const Case cases[] = {
+      {"defaults", [](SessionFilter &) {}, true},
+      {"name part, other case", [](SessionFilter &f) { f.serverName = "base"; }, true},
+      {"name not contained", [](SessionFilter &f) { f.serverName = "bravo"; }, false},
+      {"game type part", [](SessionFilter &f) { f.missionType = "ct"; }, true},
+      {"other game type", [](SessionFilter &f) { f.missionType = "DM"; }, false},
+      {"mission part", [](SessionFilter &f) { f.missionName = "HARB"; }, true},
+      {"other mission", [](SessionFilter &f) { f.missionName = "Isle"; }, false},
+      {"ping at the limit", [](SessionFilter &f) { f.maxPing = 120; }, true},
+      {"ping above the limit", [](SessionFilter &f) { f.maxPing = 119; }, false},
+      {"enough players", [](SessionFilter &f) { f.minPlayers = 6; }, true},
+      {"too few players", [](SessionFilter &f) { f.minPlayers = 7; }, false},
+      {"too many players", [](SessionFilter &f) { f.maxPlayers = 5; }, false},
+      {"not full, full hidden", [](SessionFilter &f) { f.fullServers = false; }, true},
+      {"passworded hidden", [](SessionFilter &f) { f.passwordedServers = false; }, false},
+      {"any BattlEye condition", [](SessionFilter &f) { f.battleyeRequired = SessionFilter::BattlEyeExcluded; }, true},
+  };
+  for (const Case &c : cases) {
+    SessionFilter filter;
+    c.set(filter);
+    EXPECT_EQ(filter.Matches(session), c.passes) << c.what;
+  }
+  SessionFilter hideFull;
+  hideFull.fullServers = false;
+  session._numPlayers = 8;
+  EXPECT_FALSE(hideFull.Matches(session)) << "full";
+  session._maxPlayers = 0;
+  EXPECT_TRUE(hideFull.Matches(session)) << "no known maximum is never full";
+  SessionFilter ping;
+  ping.maxPing = 50;
+  for (int32_t unknown : {-1, 0x7fffffff}) {
+    session._ping = unknown;
+    EXPECT_TRUE(ping.Matches(session)) << "an unknown ping is not above the limit: " << unknown;
+  }
 }
 
 TEST(SessionFilter, ExpressionClausesInOrder) {
@@ -142,12 +189,32 @@ TEST_F(SessionFilterProfile, AFirstVersionArchiveHasNoMissionType) {
   EXPECT_EQ(Members(loaded), "x|||0|2|0|1|1|0");
 }
 
-TEST_F(SessionFilterProfile, AMissingMemberFailsTheLoad) {
-  WriteProfile("version = 2;\nclass Filter { serverName = \"x\"; };\n");
-  ParamArchiveLoad ar;
-  ASSERT_TRUE(ParseUserParams(ar));
-  SessionFilter loaded;
-  EXPECT_NE(ar.SerializeObject("Filter", loaded, 1), LSOK);
+TEST_F(SessionFilterProfile, AMissingMemberFailsTheLoadNamingItsStatementAndStopsThere) {
+  struct Case {
+    const char *members, *statement, *loaded;
+  };
+  // Every key but the missing one has a value other than its default.
+  const Case cases[] = {
+      {"serverName = \"x\"; missionType = \"t\"; missionName = \"m\"; minPlayers = 2; maxPlayers = 9;"
+       " fullServers = 0; passwordedServers = 0; battleyeRequired = 1;",
+       "ar.Serialize(\"maxPing\", maxPing, 1)", "x|t|m|0|0|0|1|1|0"},
+      {"serverName = \"x\"; missionName = \"m\"; maxPing = 5;", "ar.Serialize(\"missionType\", missionType, 2)",
+       "x|||0|0|0|1|1|0"},
+      {"serverName = \"x\"; missionType = \"t\"; missionName = \"m\"; maxPing = 5; minPlayers = 2; maxPlayers = 9;"
+       " fullServers = 0; passwordedServers = 0;",
+       "ar.Serialize(\"battleyeRequired\", (int &)battleyeRequired, 1)", "x|t|m|5|2|9|0|0|0"},
+  };
+  for (const Case &c : cases) {
+    WriteProfile(std::string("version = 2;\nclass Filter { ") + c.members + " };\n");
+    ParamArchiveLoad ar;
+    ASSERT_TRUE(ParseUserParams(ar));
+    banktest::Lines lines;
+    SessionFilter loaded;
+    EXPECT_EQ(ar.SerializeObject("Filter", loaded, 1), LSNoEntry) << c.statement;
+    EXPECT_TRUE(lines.Has(std::string("report: Error in statement: ") + c.statement))
+        << testing::PrintToString(lines.lines);
+    EXPECT_EQ(Members(loaded), c.loaded);
+  }
 }
 
 // ---- the display ----
