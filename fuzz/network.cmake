@@ -104,3 +104,6 @@ ct_fuzz(server_integrity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverIntegrityFuzz.
 # deletions and time jumps through the server's update bookkeeping: the
 # pending list and the update infos agree after every step.
 ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdateBookkeepingFuzz.cpp DEPS Lib ct_test_support)
+# A "description.ext" text through the server's mission set-up and a roles
+# file through its roles loading.
+ct_fuzz(server_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMissionFuzz.cpp DEPS Lib ct_test_support)
