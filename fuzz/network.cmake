@@ -107,3 +107,6 @@ ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdat
 # A "description.ext" text through the server's mission set-up and a roles
 # file through its roles loading.
 ct_fuzz(server_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMissionFuzz.cpp DEPS Lib ct_test_support)
+# A custom file list through the wanted files and the clean-up of a
+# player's folder over a temporary tree.
+ct_fuzz(custom_file_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFileListFuzz.cpp DEPS Lib ct_test_support)

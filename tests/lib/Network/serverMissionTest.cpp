@@ -7,12 +7,17 @@
 
 #include "El/Common/crc32.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "El/QStream/qbankList.hpp"
+#include "El/Stringtable/stringtable.hpp"
+#include "Es/Strings/crt.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/sessionMessages.hpp"
+#include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/squadCheck.hpp"
+#include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
@@ -558,6 +563,174 @@ TEST_F(ServerRoleRequestTest, ARolesFileFromOutsideIsBoundedAndAFileThatDoesNotP
   EXPECT_FALSE(server->LoadRolesFile(RString(badCount.c_str())));
   EXPECT_EQ(server->GetRoles().Size(), 5);
   EXPECT_EQ(server->GetPlayerRoleNames().Size(), 1);
+}
+
+// ---- the current mission, its texts, its vote and its file ----
+
+bool CurrentMissionBankMounted() {
+  for (int i = 0; i < GFileBanks.Size(); ++i)
+    if (strnicmp(Text(GFileBanks[i].GetPrefix()).c_str(), CurrentMPMissionPrefix,
+                 int(std::strlen(CurrentMPMissionPrefix))) == 0)
+      return true;
+  return false;
+}
+
+TEST_F(ServerMissionTest, InitMissionMountsTheNamedMissionAndAnEmptyNameUnmountsIt) {
+  server->InitMission(RString("m1"), RString("World"));
+  EXPECT_EQ(Text(server->GetMissionName()), "m1");
+  bool mounted = false;
+  for (int i = 0; i < GFileBanks.Size(); ++i)
+    mounted = mounted || Text(GFileBanks[i].GetPrefix()) == "mpmissions\\__cur_mp.world\\";
+  EXPECT_TRUE(mounted);
+  server->InitMission(RString(), RString("World"));
+  EXPECT_FALSE(CurrentMissionBankMounted());
+  EXPECT_EQ(Text(server->GetMissionName()), "");
+}
+
+TEST_F(ServerMissionTest, OnlyKeysOfTheGlobalTableAreLocalizedClientSide) {
+  const std::string global = dir.Write("global.csv", "LANGUAGE,English\nSTR_A,Alpha\n");
+  const std::string own = dir.Write("mission.csv", "LANGUAGE,English\nSTR_B,Beta\n");
+  ASSERT_TRUE(LoadStringtable("Global", global.c_str(), 0, false));
+  ASSERT_TRUE(LoadStringtable("Mission", own.c_str(), 2, false));
+  struct Case {
+    const char *text;
+    int32_t kind;
+    const char *result;
+    bool line;
+  } cases[] = {{"@STR_A", 1, "STR_A", false}, {"@STR_B", 0, "@STR_B", true}, {"Plain", 0, "Plain", false}};
+  for (const Case &c : cases) {
+    clock.errors.clear();
+    const LocalizedString made = server->MakeLocalizedString(RString(c.text), RString("m1"));
+    EXPECT_EQ(made.kind, c.kind) << c.text;
+    EXPECT_EQ(Text(made.text), c.result) << c.text;
+    EXPECT_EQ(clock.Reported("m1: string @STR_B cannot be localized client-side - move to global stringtable"), c.line)
+        << c.text;
+  }
+  UnloadStringtable("Mission");
+  UnloadStringtable("Global");
+}
+
+TEST_F(ServerMissionTest, TheVoteProgressGoesToPlayersChoosingAMission) {
+  server->AddPlayerInfo(7, false, RString("P7"));
+  server->GetPlayerInfo(2)->clientState = NCSConnected;
+  server->GetPlayerInfo(5)->clientState = NCSLoggedIn;
+  server->GetPlayerInfo(6)->clientState = NCSMissionSelected;
+  server->GetPlayerInfo(7)->clientState = NCSRoleAssigned;
+  const int32_t missionKey = 5, difficultyKey = 20;
+  const auto vote = [&](int32_t key, int32_t player, const std::string &value) {
+    server->GetVotings().AddVote(*server, &key, 4, 1.0f, player, value.data(), int(value.size()), false, 0);
+  };
+  vote(missionKey, 5, "m1.World");
+  vote(missionKey, 6, "m2.World");
+  vote(missionKey, 7, "m1.World");
+  server->sent.clear();
+  server->SendVoteProgress();
+  EXPECT_TRUE(server->sent.empty()) << "no difficulty voting";
+  vote(difficultyKey, 5, "Veteran");
+  server->SendVoteProgress();
+  std::vector<int32_t> receivers;
+  for (const Sent &s : server->sent) {
+    ASSERT_EQ(s.type, NMTVotingMissionProgress);
+    receivers.push_back(s.to);
+  }
+  EXPECT_EQ(receivers, (std::vector<int32_t>{2, 5, 6}));
+  VotingMissionProgressMessage progress;
+  NetworkMessageContext ctx(server->sent[0].message.GetRef(), server->GetFormat(NMTVotingMissionProgress), NMCCreate,
+                            false);
+  ctx.SetComponent(server.get());
+  ASSERT_FALSE(TransferFailed(TMError(progress.TransferMsg(ctx))));
+  ASSERT_EQ(progress.missions.Size(), 2);
+  EXPECT_EQ(Text(progress.missions[0].text), "m1.World");
+  EXPECT_EQ(Text(progress.missions[1].text), "m2.World");
+  EXPECT_EQ(std::vector<int>(progress.missionVotes.begin(), progress.missionVotes.end()), (std::vector<int>{2, 1}));
+  EXPECT_EQ(Text(progress.diff), "Veteran");
+}
+
+class ServerMissionFileTest : public ServerMissionTest {
+protected:
+  void SetUp() override {
+    ServerMissionTest::SetUp();
+    auto header = std::make_unique<MissionHeader>();
+    header->fileName = "__cur_mp";
+    server->SetMissionHeader(std::move(header));
+    server->AddPlayerInfo(7, false, RString("P7"));
+    States(NCSConnected, NCSRoleAssigned, NCSRoleAssigned, NCSMissionAsked);
+    for (int32_t player : {2, 5, 6, 7}) server->GetPlayerInfo(player)->paramsFileValid = true;
+    server->GetPlayerInfo(6)->missionFileValid = true;
+  }
+  void States(int32_t bot, int32_t five, int32_t six, int32_t seven) {
+    const int32_t states[] = {bot, five, six, seven};
+    const int32_t players[] = {2, 5, 6, 7};
+    for (int i = 0; i < 4; ++i) server->GetPlayerInfo(players[i])->clientState = states[i];
+  }
+  void MissionFile(size_t size) {
+    server->SetMissionFile(RString(dir.Write("mission.pbo", std::string(size, 'm')).c_str()));
+  }
+  // {to, type, path, offset, bytes} of every segment sent.
+  std::vector<std::string> Segments() const {
+    std::vector<std::string> lines;
+    for (const Sent &s : server->sent) {
+      if (s.type != NMTTransferFile && s.type != NMTTransferMissionFile) continue;
+      const auto &segment = static_cast<const NetworkMessageTransferFile &>(*s.message);
+      lines.push_back(std::to_string(s.to) + " " + std::to_string(s.type) + " " + Text(segment.path) + " " +
+                      std::to_string(segment.offset) + " " + std::to_string(segment.data.Size()) + "/" +
+                      std::to_string(segment.totSize) + " " + std::to_string(segment.curSegment) + "/" +
+                      std::to_string(segment.totSegments));
+    }
+    return lines;
+  }
+};
+
+TEST_F(ServerMissionFileTest, TheMissionFileGoesInSegmentsToThePlayersWithRolesWhoLackIt) {
+  MissionFile(463);
+  server->sent.clear();
+  server->SendMissionFile(0);
+  EXPECT_EQ(Segments(), (std::vector<std::string>{"5 22 $\\MPMissionsCache\\__cur_mp.pbo 0 462/463 0/2",
+                                                  "5 22 $\\MPMissionsCache\\__cur_mp.pbo 462 1/463 1/2"}));
+  for (int32_t player : {5, 6}) {
+    EXPECT_EQ(server->GetPlayerState(player), NCSMissionReceived) << player;
+    EXPECT_TRUE(server->GetPlayerInfo(player)->missionFileValid);
+    EXPECT_TRUE(server->GetPlayerInfo(player)->paramsFileValid);
+  }
+  EXPECT_EQ(server->GetPlayerState(7), NCSMissionAsked);
+  EXPECT_FALSE(server->GetPlayerInfo(7)->missionFileValid);
+
+  struct Case {
+    size_t size;
+    size_t segments;
+  } cases[] = {{462, 1}, {0, 0}};
+  for (const Case &c : cases) {
+    MissionFile(c.size);
+    States(NCSConnected, NCSRoleAssigned, NCSMissionReceived, NCSMissionAsked);
+    server->GetPlayerInfo(5)->missionFileValid = false;
+    server->sent.clear();
+    server->SendMissionFile(5);
+    EXPECT_EQ(Segments().size(), c.segments) << c.size;
+    EXPECT_EQ(server->GetPlayerState(5), NCSMissionReceived) << "marked whether or not a segment went";
+  }
+  server->sent.clear();
+  server->SendMissionFile(7); // not in ROLE ASSIGNED
+  EXPECT_TRUE(Segments().empty());
+  EXPECT_EQ(server->GetPlayerState(7), NCSMissionAsked);
+  clock.errors.clear();
+  server->SendMissionFile(2);
+  bool reported = false;
+  for (const std::string &line : clock.errors) reported = reported || line.find("dpnid != 2") != std::string::npos;
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(ServerMissionFileTest, TheParameterFileGoesFirstToThoseWithoutIt) {
+  MissionFile(10);
+  const std::string parameters = dir.Write("mission.par", "param");
+  session.SetMissionParameters(RString(parameters.c_str()), RString());
+  server->GetPlayerInfo(5)->paramsFileValid = false;
+  server->GetPlayerInfo(6)->paramsFileValid = false;
+  server->sent.clear();
+  server->SendMissionFile(0);
+  EXPECT_EQ(Segments(), (std::vector<std::string>{"5 20 $\\MPMissionsCache\\__cur_mp.par 0 5/5 0/1",
+                                                  "6 20 $\\MPMissionsCache\\__cur_mp.par 0 5/5 0/1",
+                                                  "5 22 $\\MPMissionsCache\\__cur_mp.pbo 0 10/10 0/1"}));
+  session.SetMissionParameters(RString(), RString());
 }
 
 } // namespace
