@@ -2,22 +2,18 @@
 // read through a fixed buffer), in MB/s. Beside it, in the same run, the
 // system's cksum over the same file: the same polynomial, most significant
 // bit first, a speed peer only (it appends the length and starts from 0).
+// Both are timed by the clock on the wall: cksum's work is a child's, not
+// this process's.
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "El/Common/crc32.hpp"
 #include "bench/benchSmoke.hpp"
+#include "bench/quietChild.hpp"
 #include "lib/Network/customFiles.hpp"
 #include "tests/support/tempDir.hpp"
-
-extern char **environ;
 
 namespace {
 
@@ -51,26 +47,20 @@ void BM_CachedMissionCheck(benchmark::State &state) {
   }
   state.SetBytesProcessed(state.iterations() * CmbFileSize);
 }
-BENCHMARK(BM_CachedMissionCheck)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(1.0));
+BENCHMARK(BM_CachedMissionCheck)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(1.0));
 
 void BM_Cksum(benchmark::State &state) {
   CmbFile &file = File();
-  std::vector<char *> argv{const_cast<char *>("cksum"), const_cast<char *>(file.path.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string folder = file.dir.Path().string();
+  const std::string registry = folder + "/registry";
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "cksum", &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cksum could not be started");
+    if (!benchsupport::RunQuietChild({"cksum", file.path}, folder, registry)) {
+      state.SkipWithError("cksum could not be run");
       break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
-  posix_spawn_file_actions_destroy(&actions);
   state.SetBytesProcessed(state.iterations() * CmbFileSize);
 }
-BENCHMARK(BM_Cksum)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(1.0));
+BENCHMARK(BM_Cksum)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::MinTime(1.0));
 
 } // namespace

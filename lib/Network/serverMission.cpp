@@ -38,6 +38,12 @@ std::string MissionText(const RString &text) { return text.Data() ? text.Data() 
 // The respawn modes by code.
 constexpr const char *RespawnModeNames[] = {"NONE", "BIRD", "INSTANT", "BASE", "GROUP", "SIDE"};
 constexpr int32_t RespawnSide = 5;
+// The source positions of the checks of the set-up and the file sending,
+// after those of the server's other checks.
+constexpr const char *MissionCheckFile = "lib/network/networkServer";
+constexpr int MissionCleanUpCheckLine = 7;
+constexpr int MissionFileBotCheckLine = 8;
+constexpr int MissionFileValidCheckLine = 9;
 // The extension of a mission's parameter file.
 constexpr const char *MissionParametersExtension = "par";
 
@@ -280,7 +286,7 @@ void NetworkServer::SetupMissionFile(bool noCopy) {
       _missionFile = RString((folder + "\\__cur_mp.pbo").c_str());
       (void)Platform::CreateFolders(folder);
       if (Platform::PathExists(MissionText(_missionFile)) && !Platform::DeleteFile(MissionText(_missionFile)))
-        FailedAssertion("lib/network/networkServer", 0, "QIFileFunctions::CleanUpFile(_missionBank)");
+        FailedAssertion(MissionCheckFile, MissionCleanUpCheckLine, "QIFileFunctions::CleanUpFile(_missionBank)");
       std::string source = MissionText(GetMissionDirectory());
       if (!source.empty() && (source.back() == '\\' || source.back() == '/')) source.pop_back();
       BankPacker packer;
@@ -525,7 +531,7 @@ void NetworkServer::SendMissionFile(int32_t player) {
   AutoArray<int32_t> receivers;
   bool missionNeeded = false, paramsNeeded = false;
   if (player != 0) {
-    if (player == 2) FailedAssertion("lib/network/networkServer", 0, "dpnid != 2");
+    if (player == 2) FailedAssertion(MissionCheckFile, MissionFileBotCheckLine, "dpnid != 2");
     const NetworkPlayerInfo *info = GetPlayerInfo(player);
     if (!info || info->clientState != NCSRoleAssigned) return;
     receivers.Add(player);
@@ -537,7 +543,7 @@ void NetworkServer::SendMissionFile(int32_t player) {
       if (info.clientState != NCSRoleAssigned) continue;
       receivers.Add(info.dpid);
       if (!info.missionFileValid) {
-        if (IsBotClient(info.dpid)) FailedAssertion("lib/network/networkServer", 0, "info.missionFileValid");
+        if (IsBotClient(info.dpid)) FailedAssertion(MissionCheckFile, MissionFileValidCheckLine, "info.missionFileValid");
         missionNeeded = true;
       }
       paramsNeeded = paramsNeeded || !info.paramsFileValid;

@@ -70,6 +70,11 @@ void NetworkServer::OnPlayerRole(int32_t from, int32_t type, NetworkMessage *mes
       _roles[current].player = PlayerRole::AIPlayer;
       _roles[current].flags &= ~PlayerRole::PRFLocked;
     }
+    // A player only takes or leaves the role: what else his copy of it
+    // says (side, unit, vehicle, turret, flags) is not his to change.
+    const int32_t player = request.player;
+    request = target;
+    request.player = player;
   }
   // The role keeps what the request does not carry.
   request.group = target.group;

@@ -10,6 +10,9 @@
 #include "El/QStream/qbankList.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Strings/crt.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/entityAIType.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
@@ -276,7 +279,9 @@ TEST_F(ServerMissionTest, TheMissionFileIsPackedOrTakenAsItIsWithItsSizeAndCrc) 
   EXPECT_EQ(Header().fileSizeH, 0);
   EXPECT_EQ(uint32_t(Header().fileCRC), FileCRC(packed.c_str()));
 
-  // Without copying, the file named before is measured as it is.
+  // Without copying, the file named before is measured as it is and the
+  // clients take the mission from their own missions folder.
+  session.SetMissionsSubdirectory(RString("MPMissions\\"));
   struct Case {
     std::string file;
     int32_t size;
@@ -287,9 +292,30 @@ TEST_F(ServerMissionTest, TheMissionFileIsPackedOrTakenAsItIsWithItsSizeAndCrc) 
     server->SetupMission(mission, &description, 1, RString(), true, true, RString(), false);
     EXPECT_EQ(Header().fileSizeL, c.size) << c.file;
     EXPECT_EQ(uint32_t(Header().fileCRC), c.crc) << c.file;
+    EXPECT_EQ(Text(Header().fileDir), "MPMissions\\");
     EXPECT_EQ(Text(Header().fileName), "m1.World");
     EXPECT_TRUE(Header().noCopy);
   }
+}
+
+TEST_F(ServerMissionTest, AMissionPlayedFromADownloadedBankIsSentAsThatBank) {
+  const std::string packed = Text(GetNetworkTmpDir()) + "\\__cur_mp.pbo";
+  (void)Platform::DeleteFile(packed);
+  server->InitMission(RString("m1"), RString("World"));
+  Describe("");
+  server->SetupMission(mission, &description, 1, RString(), true, false, RString(), false);
+  EXPECT_EQ(Text(Header().fileDir), "MPMissions\\");
+  EXPECT_EQ(Text(Header().fileName), "m1.World");
+  EXPECT_EQ(Text(server->GetMissionFile()), "MPMissions\\m1.World.pbo");
+  EXPECT_FALSE(Platform::FileExists(packed)) << "nothing is packed";
+  // A mission with a parameter file is named by the server's mission name alone.
+  session.SetMissionParameters(RString("m1.par"), RString());
+  server->SetupMission(mission, &description, 1, RString(), true, false, RString(), false);
+  EXPECT_EQ(Text(Header().fileDir), "");
+  EXPECT_EQ(Text(Header().fileName), "m1");
+  EXPECT_EQ(Text(server->GetMissionFile()), "m1.pbo");
+  session.SetMissionParameters(RString(), RString());
+  server->InitMission(RString(), RString("World"));
 }
 
 TEST_F(ServerMissionTest, RolesByUnitKindAndTurretClass) {
@@ -407,10 +433,13 @@ protected:
   }
   // A request from the player: the role at the index for the player given.
   // The request carries the role's flags unless others are given.
-  void Request(int32_t from, int32_t index, int32_t player, int32_t flags = -1) {
+  // The request may carry other changes of the role too.
+  void Request(int32_t from, int32_t index, int32_t player, int32_t flags = -1,
+               void (*change)(PlayerRole &) = nullptr) {
     PlayerRole role = server->GetRoles()[std::clamp(index, 0, server->GetRoles().Size() - 1)];
     role.player = player;
     if (flags >= 0) role.flags = flags;
+    if (change) change(role);
     const Ref<NetworkMessage> message(server->CreateMessage(NMTPlayerRole).release());
     NetworkMessageContext ctx(message.GetRef(), server->GetFormat(NMTPlayerRole), NMCCreate, true);
     ctx.SetComponent(server.get());
@@ -455,6 +484,29 @@ TEST_F(ServerRoleRequestTest, PlayersTakeFreeRolesAndLeaveTheirOwn) {
   Request(5, 2, 5, NetworkServer::PRFPlayerUnit);
   EXPECT_TRUE(server->sent.empty());
   EXPECT_EQ(Players(), (std::vector<int32_t>{1, 1, 1, 1}));
+}
+
+TEST_F(ServerRoleRequestTest, APlayerChangesNothingOfARoleButWhoHoldsIt) {
+  const auto rewrite = [](PlayerRole &role) {
+    role.side = 3;
+    role.unitIndex = 9;
+    role.vehicleType = "Car";
+    role.turret.Add(1);
+  };
+  Request(5, 0, 5, PlayerRole::PRFLocked, rewrite);
+  const PlayerRole &taken = server->GetRoles()[0];
+  EXPECT_EQ(taken.player, 5);
+  EXPECT_EQ(taken.side, 9);
+  EXPECT_EQ(taken.unitIndex, 0);
+  EXPECT_EQ(Text(taken.vehicleType), "Bike");
+  EXPECT_EQ(taken.turret.Size(), 0);
+  EXPECT_EQ(taken.flags, PlayerRole::PRFEnabledAI) << "the player cannot lock the role for himself";
+  Request(5, 0, 1, -1, rewrite);
+  EXPECT_EQ(server->GetRoles()[0].player, 1);
+  EXPECT_EQ(server->GetRoles()[0].side, 9);
+  // The host's own requests are taken as they are.
+  Request(2, 1, 2, -1, rewrite);
+  EXPECT_EQ(server->GetRoles()[1].side, 3);
 }
 
 TEST_F(ServerRoleRequestTest, TheHostLocksTheRolesHeGivesAndMovesThePlayers) {
@@ -504,6 +556,44 @@ TEST_F(ServerRoleRequestTest, PlayableUnitsGetRolesBeforeAndWhileTheGameLoads) {
   server->SetServerState(NSSAssigningRoles);
   server->ResetRoles();
   EXPECT_EQ(server->GetRoles().Size(), 0);
+}
+
+TEST_F(ServerRoleRequestTest, APersonMadePlayableGetsARoleOfItsSideAndLaterTheRolesPlayer) {
+  Ref<EntityAIType> type = new EntityAITypePlain(ParamEntryPtr());
+  Ref<AICenter> center = new AICenter(TGuerrila);
+  Ref<AIGroup> group = new AIGroup;
+  ASSERT_TRUE(center->AddGroup(group, 1));
+  const auto person = [&](bool grouped) {
+    Ref<Person> made = new Person(nullptr, type, CreateObjectId{});
+    Ref<AIUnit> unit = new AIUnit(made);
+    made->SetUnit(unit);
+    if (grouped) group->AddUnit(unit);
+    return made;
+  };
+  Ref<Person> grouped = person(true), loner = person(false);
+  Ref<Person> brainless = new Person(nullptr, type, CreateObjectId{});
+  server->SetServerState(NSSSendingMission);
+  EXPECT_EQ(server->SetPlayable(brainless), -1);
+  EXPECT_EQ(server->SetPlayable(grouped), 4);
+  EXPECT_EQ(server->SetPlayable(loner), 5);
+  ASSERT_EQ(server->GetRoles().Size(), 6);
+  EXPECT_EQ(server->GetRoles()[4].side, TGuerrila);
+  EXPECT_EQ(server->GetRoles()[5].side, 4) << "no group";
+  EXPECT_EQ(server->GetRoles()[5].groupIndex, -1);
+  EXPECT_EQ(server->GetRoles()[5].unitIndex, -1);
+
+  server->GetRoles()[1].player = 7;
+  server->SetServerState(NSSLoadingGame);
+  server->ResetRoles();
+  EXPECT_EQ(server->SetPlayable(grouped), 0);
+  EXPECT_EQ(server->SetPlayable(loner), 1);
+  EXPECT_EQ(grouped->GetBrain()->GetPlayerRoleIndex(), 0);
+  EXPECT_EQ(loner->GetBrain()->GetPlayerRoleIndex(), 1);
+  EXPECT_EQ(grouped->GetRemotePlayer(), 1);
+  EXPECT_EQ(loner->GetRemotePlayer(), 7);
+  server->SetServerState(NSSBriefing);
+  EXPECT_EQ(server->SetPlayable(grouped), -1);
+  group->RemoveUnit(grouped->GetBrain());
 }
 
 // ---- the roles file ----
