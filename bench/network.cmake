@@ -60,3 +60,8 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(server_send_loop_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverSendLoopBench.cpp DEPS Lib ct_test_support)
 endif()
+# The check of a 64 MiB cached mission file (size, then CRC-32 through a
+# fixed buffer) beside the system's cksum over the same file.
+if(TARGET ct_test_support)
+  ct_bench(cached_mission_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/cachedMissionBench.cpp DEPS Lib ct_test_support)
+endif()

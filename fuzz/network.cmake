@@ -122,3 +122,9 @@ ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdate
 # departures and the game's end: the pending list agrees with the update
 # infos, every delayed importance is finite and the candidates are in order.
 ct_fuzz(server_send_loop SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSendLoopFuzz.cpp DEPS Lib ct_test_support)
+# A "description.ext" text through the server's mission set-up and a roles
+# file through its roles loading.
+ct_fuzz(server_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMissionFuzz.cpp DEPS Lib ct_test_support)
+# A custom file list through the wanted files and the clean-up of a
+# player's folder over a temporary tree.
+ct_fuzz(custom_file_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFileListFuzz.cpp DEPS Lib ct_test_support)

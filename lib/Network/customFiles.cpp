@@ -13,8 +13,10 @@
 #include "Es/Strings/crt.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/squadCheck.hpp"
 
 namespace {
@@ -121,13 +123,19 @@ void CleanupCustomFolder(const std::string &folder, const std::vector<std::strin
   if (!Platform::ListFolderNames(folder, "*", entries)) return;
   for (const Platform::FolderEntry &entry : entries) {
     const std::string path = folder + "\\" + entry.name;
-    if (entry.isFolder) {
+    // A link to a folder would lead the walk out of the player's folder:
+    // it is handled as a file of its own.
+    const bool link = Platform::IsSymbolicLink(path);
+    if (entry.isFolder && !link) {
       CleanupCustomFolder(path, kept);
       continue;
     }
     bool keep = false;
     for (const std::string &name : kept) keep = keep || stricmp(name.c_str(), path.c_str()) == 0;
-    if (!keep) (void)Platform::DeleteFile(path);
+    if (keep) continue;
+    // Changing the mode of a link would change its target's.
+    if (!link) (void)Platform::MakeWritable(path);
+    (void)Platform::DeleteFile(path);
   }
 }
 
@@ -141,6 +149,54 @@ void CleanupCustomFiles(const RString &name, const AutoArray<CustomFileInfo> &fi
   std::vector<std::string> kept;
   for (const CustomFileInfo &file : files) kept.emplace_back(CustomFileText(ResolveLocalPath(file.dst)));
   CleanupCustomFolder(folder, kept);
+}
+
+bool IsPlayerCustomFile(const RString &dst, const RString &name) {
+  const std::string path = CustomFileText(dst);
+  if (path.size() < 3 || path[0] != '$' || (path[1] != '\\' && path[1] != '/')) return false;
+  if (!IsAcceptedTransferPath(path.c_str())) return false;
+  const std::string folder = std::string("$\\") + CustomFileText(CustomFilesPlayerFolder(name));
+  const std::string resolvedFolder = CustomFileText(ResolveLocalPath(RString(folder.c_str())));
+  const std::string resolved = CustomFileText(ResolveLocalPath(dst));
+  return resolved.size() > resolvedFolder.size() &&
+         strnicmp(resolved.c_str(), resolvedFolder.c_str(), resolvedFolder.size()) == 0;
+}
+
+void ListWantedCustomFiles(const RString &name, const AutoArray<CustomFileInfo> &files, AutoArray<int> &wanted) {
+  for (int i = 0; i < files.Size(); ++i) {
+    const CustomFileInfo &file = files[i];
+    if (!IsPlayerCustomFile(file.dst, name)) continue;
+    const std::string path = CustomFileText(ResolveLocalPath(file.dst));
+    if (!Platform::FileExists(path) || QueryFileSize(path.c_str()) != file.len || FileCRC(path.c_str()) != file.crc)
+      wanted.Add(i);
+  }
+}
+
+bool CachedMissionMatches(const char *fileName, int32_t sizeLow, int32_t sizeHigh, int32_t crc) {
+  if (sizeHigh != 0) return false;
+  Platform::FileInfo info;
+  if (!Platform::GetFileInfo(fileName ? fileName : "", info) || !info.isRegular) return false;
+  if (info.size != uint64_t(uint32_t(sizeLow))) return false;
+  CRCCalculator calculator;
+  const Platform::FileHandle file = Platform::OpenRead(fileName);
+  if (file == Platform::InvalidFile) return false;
+  std::vector<unsigned char> block(CachedMissionBlockSize);
+  uint64_t total = 0;
+  for (;;) {
+    const int64_t read = Platform::ReadFile(file, block.data(), block.size());
+    if (read <= 0) break;
+    (void)calculator.Add(block.data(), int32_t(read));
+    total += uint64_t(read);
+  }
+  Platform::CloseFile(file);
+  return total == info.size && ~calculator.Add(nullptr, 0) == uint32_t(crc);
+}
+
+bool NetworkClientEndpoint::UseCachedMission(const RString &path, const MissionHeader &header) {
+  const std::string file = std::string(CustomFileText(path)) + ".pbo";
+  if (!CachedMissionMatches(file.c_str(), header.fileSizeL, header.fileSizeH, header.fileCRC)) return false;
+  (void)OpenCurrentMPMissionBank(path, header.island);
+  return true;
 }
 
 // ---- sending files ----

@@ -110,5 +110,23 @@ RString GetMissionsCacheDir();
 
 // Deletes every file below the player's folder of the local application
 // folder whose path is none of the resolved destinations of the list
-// (compared ignoring case); sub-folders are walked too.
+// (compared ignoring case); sub-folders are walked too, the folders stay. A
+// symbolic link is never followed: it is compared and deleted as a link.
+// A read-only file is made writable before it is deleted.
 void CleanupCustomFiles(const RString &name, const AutoArray<CustomFileInfo> &files);
+
+// Whether a custom path from a peer names a file inside the player's
+// custom-file folder: a "$\" path without a drive or a ".." component
+// that, resolved, lies below the resolved folder.
+bool IsPlayerCustomFile(const RString &dst, const RString &name);
+// The indices, in list order, of the player's listed files this machine
+// must fetch: missing ones, and those whose size or CRC differ. An entry
+// outside the player's folder is never wanted and never read.
+void ListWantedCustomFiles(const RString &name, const AutoArray<CustomFileInfo> &files, AutoArray<int> &wanted);
+
+// The bytes a cached mission is read in to compute its CRC.
+constexpr int32_t CachedMissionBlockSize = 64 * 1024;
+// Whether the file (a full name) has the size (low and high halves) and
+// CRC-32 a mission header announces: a size that differs, or any high half,
+// answers false before the file is read; a missing file answers false.
+bool CachedMissionMatches(const char *fileName, int32_t sizeLow, int32_t sizeHigh, int32_t crc);

@@ -346,9 +346,10 @@ public:
   // keys, guaranteed; false when no signature of an accepted key or no
   // hash of the bank's file can be had.
   bool DataSignatureAnswerBank(int32_t index, const QFBank &bank);
-  // Mounts the cached mission file of the path (".pbo" added) when it fits
-  // the header; no missions cache in this form: false.
-  virtual bool UseCachedMission(const RString &path, const MissionHeader &header) { return false; }
+  // Mounts the cached mission file of the path (".pbo" added) as the
+  // current mission bank when its size and CRC are the header's; false
+  // (silently) otherwise.
+  virtual bool UseCachedMission(const RString &path, const MissionHeader &header);
   // The recorded calls of the members above.
   const AutoArray<RString> &GetRecordedCalls() const { return _recordedCalls; }
   // The object a received id names: the one the network manager knows by
@@ -404,6 +405,10 @@ private:
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   void OnMissionHeader(NetworkMessageContext &ctx);
+  // A player's custom file list (227): the files this machine lacks are
+  // asked for, then the player's folder loses the files the list does not
+  // name.
+  void OnCustomFileList(NetworkMessageContext &ctx);
   void OnMissionFileSegment(NetworkMessageContext &ctx);
   void OnNetworkCommand(NetworkMessageContext &ctx);
   void OnIntegrityQuestion(NetworkMessageContext &ctx);

@@ -241,6 +241,7 @@ bool NetworkClientEndpoint::HandleSessionMessage(NetworkMessage *message, int32_
   case NMTChat:
   case NMTLocalizedChat: OnChat(message, type, ctx); return true;
   case NMTMissionHeader: OnMissionHeader(ctx); return true;
+  case NMTCustomFileList: OnCustomFileList(ctx); return true;
   case NMTNetworkCommand: OnNetworkCommand(ctx); return true;
   case NMTIntegrityQuestion: OnIntegrityQuestion(ctx); return true;
   case NMTUpdateClientInfo: FailedCheck(ClientHandlerFile, ClientUnexpectedLine, "Unexpected on client"); return true;
@@ -547,6 +548,16 @@ void NetworkClientEndpoint::OnMissionHeader(NetworkMessageContext &ctx) {
                                        mission) ||
                       UseCachedMission(RString((ClientText(GetMissionsCacheDir()) + name).c_str()), mission);
   SetClientState(NCSMissionSelected);
+}
+
+void NetworkClientEndpoint::OnCustomFileList(NetworkMessageContext &ctx) {
+  CustomFileListMessage list;
+  if (TransferFailed(TMError(list.TransferMsg(ctx)))) return;
+  CustomFilesWantedMessage answer;
+  answer.player = list.player;
+  ListWantedCustomFiles(list.name, list.files, answer.filesWanted);
+  SendMsgToServerGuaranteed(&answer);
+  CleanupCustomFiles(list.name, list.files);
 }
 
 // The file segments: 20 for any file, 22 for the mission file.

@@ -521,6 +521,39 @@ void NetworkManager::SetMaxPlayers(int32_t limit) {
 
 int32_t NetworkManager::GetMaxPlayers() const { return _server ? _server->GetCreatedMaxPlayers() : 1; }
 
+void NetworkManager::InitMission(const RString &mission, const RString &world) {
+  if (_server) _server->InitMission(mission, world);
+}
+
+void NetworkManager::SetMissionName(const RString &name) {
+  if (_server) _server->SetMissionName(name);
+}
+
+void NetworkManager::SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
+                                  const RString &addOn, bool lockAI) {
+  if (_server) _server->SetupMission(difficulty, displayName, buildRoles, noCopy, addOn, lockAI);
+}
+
+void NetworkManager::ResetRoles() {
+  if (_server) _server->ResetRoles();
+}
+
+int32_t NetworkManager::SetPlayable(Person *person) { return _server ? _server->SetPlayable(person) : -1; }
+
+void NetworkManager::SendMissionFile() {
+  if (_server) _server->SendMissionFile(0);
+}
+
+void NetworkManager::SetSaveType(int32_t type) {
+  if (_server) _server->SetSaveType(type);
+}
+
+int32_t NetworkManager::GetSaveType() const { return _server ? _server->GetSaveType() : -1; }
+
+void NetworkManager::ClearSaveType(int32_t type) {
+  if (_server && (type < 0 || _server->GetSaveType() == type)) _server->SetSaveType(-1);
+}
+
 void NetworkManager::SetEstimatedEndTime(int32_t time) {
   if (_server) _server->SetEstimatedEndTime(time);
 }

@@ -405,7 +405,7 @@ public:
   virtual void CreateObject(AIBrain *unit, bool full) {}
   // Asks the server to give the person's unit a player role; only a
   // server acts. The role's index, -1 without a server.
-  int32_t SetPlayable(Person *person) override { return -1; }
+  int32_t SetPlayable(Person *person) override;
   // The group's unconscious leader (null: none) and its leader changed
   // here; the other machines learn of it.
   void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override {}
@@ -702,9 +702,9 @@ public:
   // The player limit rounded down to a multiple of the step; 1 without a server.
   int32_t GetPlayerLimitStep(int32_t step) const override;
   // Sets the server's mission and prepares its file.
-  void InitMission(const RString &mission, const RString &world) override {}
+  void InitMission(const RString &mission, const RString &world) override;
   // Stores the server's mission name.
-  void SetMissionName(const RString &name) override {}
+  void SetMissionName(const RString &name) override;
   // The server's mission file (a packed mission's path without ".pbo"),
   // as the server sends it to the players: stored on a server, ignored
   // without one.
@@ -720,15 +720,15 @@ public:
   virtual void SetPlayerLimits(int32_t limit, int32_t second) { SetMaxPlayers(limit); }
   // Sets up the server's mission header and roles.
   void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
-                    const RString &addOn, bool lockAI) override {}
+                    const RString &addOn, bool lockAI) override;
   // Empties the server's roles or restarts their counter.
-  void ResetRoles() override {}
+  void ResetRoles() override;
   // Stores the server's save game type.
-  void SetSaveType(int32_t type) override {}
+  void SetSaveType(int32_t type) override;
   // The server's save game type; -1 without a server.
-  int32_t GetSaveType() const override { return -1; }
+  int32_t GetSaveType() const override;
   // Clears the server's save type when it is the type given or the type is negative.
-  void ClearSaveType(int32_t type) override {}
+  void ClearSaveType(int32_t type) override;
   // Ends the session: the endpoints go and the session search starts again.
   void EndSession() override;
   // The session was lost; nothing to do.
@@ -866,7 +866,7 @@ public:
   // Sends a file to the server in segments.
   void TransferFile(const RString &destination, const RString &source) override {}
   // The server sends the current mission file.
-  void SendMissionFile() override {}
+  void SendMissionFile() override;
   // The progress of the last incoming file; unchanged without a client.
   void GetLastTransferInfo(int32_t &received, int32_t &total) const override {}
   // Handles a chat line beginning "#" as a command (the client's); false

@@ -28,8 +28,12 @@
 #include "lib/Network/serverIntegrity.hpp"
 #include "lib/Network/votings.hpp"
 
+struct ArcadeTemplate;
+struct ArcadeUnit;
 class CheckSquadObject;
 class FixedItemsPool;
+class ParamEntry;
+class Person;
 class ServerSessionTransport;
 struct SessionSocketAddress;
 
@@ -164,6 +168,20 @@ using NetworkTickFunction = uint32_t (*)();
 // Installs the tick source (null: the platform's); returns the previous one.
 NetworkTickFunction SetServerTickSource(NetworkTickFunction source);
 uint32_t ServerTickCount();
+
+// One turret of a vehicle type that a player may take: its path and whether
+// it is an observer turret (no weapons, or the primary observer) rather
+// than a gunner turret. Turrets without a gunner seat are not listed.
+struct RoleTurret {
+  AutoArray<int> path;
+  bool observer = false;
+};
+// Lists the turrets of the named vehicle type in the type's own order. The
+// default looks the type up in the vehicle type bank (a type that is not an
+// AI entity type has none); tests put their own in. Returns the previous.
+using RoleTurretLister = void (*)(const RString &vehicleType, AutoArray<RoleTurret> &turrets);
+RoleTurretLister SetRoleTurretLister(RoleTurretLister lister);
+void ListRoleTurrets(const RString &vehicleType, AutoArray<RoleTurret> &turrets);
 
 // Runs the mission's "onPlayerDisconnected" handler with "_id", "_uid" and
 // "_name" set, for a player who leaves in "BRIEFING READ". The script layer
@@ -592,6 +610,86 @@ public:
   // Nothing in this system acts on it.
   virtual void OnVotingResult(const VotingBytes &subject, const VotingBytes &value) {}
 
+  // ---- the mission and its roles ----
+  // The flag of the role of the template's player unit, which the host's
+  // player holds; requests that touch it are refused.
+  static constexpr int32_t PRFPlayerUnit = 4;
+  // One remembered {player name, role index} pair of a saved game's roles.
+  struct RoleIndex2PlayerName : public SerializeClass {
+    RString _name;
+    int32_t _roleIndex = 0;
+    // "name" and "roleIndex", both from version 1.
+    [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
+  };
+  // Builds the mission header and the role list from the current mission
+  // (its template, its "description.ext" and the host's choices), prepares
+  // the mission file with its size and CRC, sends header, roles and
+  // parameters to every player from "CONNECTED" on and checks the
+  // description's Header class, reporting what does not match.
+  void SetupMission(int32_t difficulty, const RString &displayName, bool buildRoles, bool noCopy,
+                    const RString &addOn, bool lockAI);
+  // The same over a template and a description given (the mission's own,
+  // for SetupMission); the description may be null (no entries).
+  void SetupMission(const ArcadeTemplate &mission, const ParamEntry *description, int32_t difficulty,
+                    const RString &displayName, bool buildRoles, bool noCopy, const RString &addOn, bool lockAI);
+  // The respawn mode an entry gives: a mode name or a number 0 to 5; any
+  // other value 0.
+  static int32_t ReadRespawnMode(const ParamEntry &entry);
+  // Makes the named mission of the world current ("mpmissions\" name "."
+  // world mounted as the current mission bank); an empty name unloads every
+  // current mission bank.
+  void InitMission(const RString &name, const RString &world);
+  void SetMissionName(const RString &name) { _missionName = name; }
+  const RString &GetMissionName() const { return _missionName; }
+  // The local path of the mission file sent to the players.
+  void SetMissionFile(const RString &file) { _missionFile = file; }
+  const RString &GetMissionFile() const { return _missionFile; }
+  // A mission text as clients can show it: "@" and a key of the global
+  // string table becomes that key (kind 1); any other text stays plain, and
+  // a key of another table is reported with the context (the mission).
+  LocalizedString MakeLocalizedString(const RString &text, const RString &context) const;
+  // Sends the file to one player (his id) in "ROLE ASSIGNED", or with 0 to
+  // every player in "ROLE ASSIGNED": the parameter file to those without
+  // it, the mission file to those without it, in segments; then marks the
+  // receivers as having both and in "MISSION RECEIVED".
+  void SendMissionFile(int32_t player);
+  // The header, every role and (unless rolesOnly) the mission parameters to
+  // the player, guaranteed.
+  void SendRoles(int32_t player, bool rolesOnly);
+  // A PlayerRole message of the role at the index to every player from
+  // "CONNECTED" on, guaranteed.
+  void BroadcastRole(int32_t index);
+  // A unit made playable by a script: the role index or -1.
+  int32_t SetPlayable(Person *person);
+  // Its two halves: before "LOADING GAME" a role of the side (4 for none)
+  // and vehicle type is appended; in "LOADING GAME" the next role is handed
+  // out. The index, or -1.
+  int32_t AddPlayableRole(int32_t side, const RString &vehicleType);
+  int32_t NextPlayableRole();
+  // Below "LOADING GAME" the role list is emptied; in it the counter of
+  // SetPlayable restarts.
+  void ResetRoles();
+  int32_t GetRoleCounter() const { return _roleCounter; }
+  // The roles file name of a save type ("save2.roles." and the saved-game
+  // extension for 3); outside 0 to 7 "Save game type" is reported and the
+  // name is empty.
+  static RString GetRolesFileName(int32_t saveType);
+  // Writes the roles and the {name, role index} pairs of the present
+  // players into the saved-game folder; nothing without a folder or name.
+  void SaveRoles(int32_t saveType);
+  // Reads them back for the save type being loaded; false when the file is
+  // missing or does not parse (the roles then stay as they were). Pairs
+  // whose index lies outside the loaded roles are dropped.
+  [[nodiscard]] bool LoadRoles();
+  // The same from a file of the named path.
+  [[nodiscard]] bool LoadRolesFile(const RString &path);
+  AutoArray<RoleIndex2PlayerName> &GetPlayerRoleNames() { return _playerRoleNames; }
+  // The save type being loaded; -1 for none.
+  void SetSaveType(int32_t type) { _saveType = type; }
+  int32_t GetSaveType() const { return _saveType; }
+  // The current mission parameters (MissionParams' two values).
+  void SetMissionParams(float first, float second) { _missionParam1 = first, _missionParam2 = second; }
+
   // ---- the steps of later work; nothing in this form ----
   // Step 6 of the update: a finished voice diagnostics request is reported
   // to the manager's diagnostics file, else to the log, and closed.
@@ -613,7 +711,11 @@ public:
   // type 1), and takes their answers; each records its call.
   virtual void StartProgramCheck(NetworkPlayerInfo &info);
   virtual void OnProgramCheckAnswer(int32_t player, int32_t answer);
-  virtual void SendVoteProgress() {}
+  // The mission vote (key 5) with the difficulty chosen with it (key 20):
+  // the missions' titles, their votes and the leading difficulty to every
+  // player in "CONNECTED", "LOGGED IN" or "MISSION SELECTED"; nothing while
+  // either voting is missing.
+  virtual void SendVoteProgress();
   // The accepted keys and the additional signed files, to a new player.
   virtual void SendAcceptedKeys(int32_t to) {}
   virtual void SendCustomFile(int32_t to, const RString &source, const RString &destination) {}
@@ -632,6 +734,15 @@ private:
   static void ReceiveCallback(int32_t sender, const char *data, int32_t size, NetworkServer *server);
 
   void NoteOperation(const char *name, int32_t a = 0, int32_t b = 0);
+  // The steps of the set-up: the header from the description, the mission
+  // file, the roles of one unit and of the whole template, the checks.
+  void SetupHeader(const ArcadeTemplate &mission, const ParamEntry *description, int32_t difficulty,
+                   const RString &displayName, const RString &addOn, bool lockAI);
+  void SetupMissionFile(bool noCopy);
+  void AddUnitRoles(const PlayerRole &role, int32_t kind, bool leader);
+  void BuildRoles(const ArcadeTemplate &mission, bool disabledAI);
+  void CheckHeader(const ParamEntry *description) const;
+  void SendRoleMessage(int32_t to, int32_t index);
   void HandleLogin(int32_t from, NetworkMessage *message);
   void HandleUpload(int32_t from, NetworkMessage *message);
   void HandleNetworkCommand(int32_t from, NetworkMessage *message);
@@ -679,6 +790,11 @@ private:
   RefArray<SquadIdentity> _squads;
   AutoArray<std::unique_ptr<CheckSquadObject>> _pendingIdentities;
   std::unique_ptr<MissionHeader> _missionHeader;
+  RString _missionName;
+  RString _missionFile;
+  AutoArray<RoleIndex2PlayerName> _playerRoleNames;
+  int32_t _roleCounter = 0;
+  int32_t _saveType = -1;
   int32_t _bandwidthEstimate = 100;
   int32_t _ownClientServerState = -1;
   VotingList _votings;

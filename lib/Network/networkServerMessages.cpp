@@ -1380,7 +1380,6 @@ void NetworkServer::KickOff(int32_t player, int32_t reason, const RString &text)
   PublishSessionDescription();
 }
 
-void NetworkServer::OnPlayerRole(int32_t from, int32_t type, NetworkMessage *) { NoteOperation("OnPlayerRole", from, type); }
 void NetworkServer::OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *) {
   NoteOperation("OnPlayerRoleUpdate", from, type);
 }

@@ -91,3 +91,28 @@ TEST(CRCCalculator, EightByteStepsAgreeWithTheDefinitionAtAnyLengthAndSplit) {
     data.push_back(static_cast<unsigned char>(seed >> 16));
   }
 }
+
+TEST(CRCCalculator, LongInputsAgreeWithTheDefinitionAtAnyLengthOffsetAndSplit) {
+  // Long inputs take the folding path where the processor has it: every
+  // number of 16-byte blocks around its group of four, any tail, any start.
+  std::vector<unsigned char> pool(600);
+  uint32_t seed = 777;
+  for (unsigned char &byte : pool) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(seed >> 16);
+  }
+  for (int length : {63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 255, 256, 257, 320, 513, 577}) {
+    for (int offset : {0, 1, 7}) {
+      const std::vector<unsigned char> data(pool.begin() + offset, pool.begin() + offset + length);
+      const uint32_t expected = BitwiseCrc(data);
+      CRCCalculator calc;
+      EXPECT_EQ(calc.CRC(data.data(), length), expected) << length << " at " << offset;
+      for (int split : {1, 16, 70, length / 2}) {
+        if (split > length) continue;
+        calc.Reset();
+        calc.Add(data.data(), split);
+        EXPECT_EQ(~calc.Add(data.data() + split, length - split), expected) << length << " split " << split;
+      }
+    }
+  }
+}
