@@ -106,6 +106,9 @@ ct_fuzz(server_messages SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMessagesFuzz.cp
 # questions and investigations: after enough time every question and
 # investigation has ended and no signature ask is overdue.
 ct_fuzz(server_integrity SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverIntegrityFuzz.cpp DEPS Lib ct_test_support)
+# Random saved games through the server's SerializeMP: random item counts,
+# types, missing and malformed entries; no null message is ever kept.
+ct_fuzz(server_save_game SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSaveGameFuzz.cpp DEPS Lib ct_test_support)
 # Random sequences of update acceptances, sends, flushes, completions,
 # deletions and time jumps through the server's update bookkeeping: the
 # pending list and the update infos agree after every step.

@@ -479,6 +479,12 @@ void NetworkManager::DrawIndicator() {
   if (NetworkClient *client = GetClient()) client->UpdateDiagnostics();
 }
 
+int32_t NetworkManager::SerializeMP(ParamArchive &ar) {
+  if (_server)
+    if (const int32_t result = _server->SerializeMP(ar)) return result;
+  return 0;
+}
+
 void NetworkManager::DrawIndicatorPicture() {
   Texture *picture = nullptr;
   switch (GetConnectionQuality()) {

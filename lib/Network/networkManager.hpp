@@ -551,9 +551,10 @@ public:
   void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
 
   // ---- the saved game ----
-  // The manager's own state in a saved game ("MPInfo"); 0 or the archive's
-  // code. Nothing to transfer without a session.
-  int32_t SerializeMP(ParamArchive &ar) override { return 0; }
+  // The manager's own state in a saved game ("MPInfo"): the server's
+  // state first; 0 or the archive's code. Nothing to transfer without a
+  // session.
+  int32_t SerializeMP(ParamArchive &ar) override;
   // A saved game finished loading; then the load is finished off.
   virtual void OnLoadFinished() {}
   virtual void FinishLoad() {}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "El/Common/perfLog.hpp"
+#include "El/Enum/enumNames.hpp"
 #include "El/Math/random.hpp"
 #include "El/QStream/dataFileNames.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -51,10 +52,6 @@ constexpr int32_t ServerFirstRegisteredType = 4;
 // The sender id of the messages the server hands its own machine's client.
 constexpr int32_t ServerOwnPlayerId = 1;
 
-constexpr const char *ServerStateNames[] = {"NONE",         "SELECTING MISSION", "EDITING MISSION", "ASSIGNING ROLES",
-                                            "SENDING MISSION", "LOADING GAME",   "BRIEFING",        "PLAYING",
-                                            "DEBRIEFING",   "MISSION ABORTED"};
-
 NetworkTickFunction GServerTickSource = nullptr;
 PlayerDisconnectedRunner GPlayerDisconnectedRunner = nullptr;
 
@@ -75,8 +72,23 @@ int32_t ServerClampRound(double value) {
 }
 } // namespace
 
+const EnumNameEntry NetworkServerStateNames[] = {
+    {NSSNone, "NONE"},
+    {NSSSelectingMission, "SELECTING MISSION"},
+    {NSSEditingMission, "EDITING MISSION"},
+    {NSSAssigningRoles, "ASSIGNING ROLES"},
+    {NSSSendingMission, "SENDING MISSION"},
+    {NSSLoadingGame, "LOADING GAME"},
+    {NSSBriefing, "BRIEFING"},
+    {NSSPlaying, "PLAYING"},
+    {NSSDebriefing, "DEBRIEFING"},
+    {NSSMissionAborted, "MISSION ABORTED"},
+    {-1, ""},
+};
+
 const char *GetServerStateName(int32_t state) {
-  return state >= 0 && state <= NSSMissionAborted ? ServerStateNames[state] : "";
+  const char *name = GetEnumName(NetworkServerStateNames, state).Data();
+  return name ? name : "";
 }
 
 NetworkTickFunction SetServerTickSource(NetworkTickFunction source) {

@@ -31,6 +31,7 @@
 struct ArcadeTemplate;
 struct ArcadeUnit;
 class CheckSquadObject;
+struct EnumNameEntry;
 class FixedItemsPool;
 class ParamEntry;
 class Person;
@@ -53,6 +54,8 @@ enum NetworkServerState : int32_t {
 };
 // "NONE" to "MISSION ABORTED"; empty for a value outside 0..9.
 const char *GetServerStateName(int32_t state);
+// The same as an enum-name table, searched by value or by name.
+extern const EnumNameEntry NetworkServerStateNames[];
 
 // A weighted series of samples: minimum, maximum, weighted sum, weight sum
 // and the last value. A reset series has the largest float as minimum and
@@ -309,6 +312,33 @@ public:
   AutoArray<DataSignatureKey> &GetAcceptedKeys() { return _acceptedKeys; }
   // The mission's weapons and magazines pool the server hands out from.
   FixedItemsPool &GetItemsPool();
+
+  // ---- the saved game, the lag overlay and the players' countdown ----
+  // The server's state in a saved game: the roles file of the manager's
+  // save type, "initMessages" (the kept messages that can be saved),
+  // "nextPlayerId" and "secondsToEnd" (ms from now to the mission's end;
+  // none without an end). Loading restores them and puts the next server
+  // time 5 minutes ahead; a kept message that cannot be made from the
+  // archive fails the load. 0 or the error of the first failing entry.
+  [[nodiscard]] int32_t SerializeMP(ParamArchive &ar);
+  int32_t GetSecondsToEstimatedEnd() const { return _secondsToEstimatedEnd; }
+  // Once a frame: debug key 7 switches the overlay of the players' lag on
+  // and off; while on, every player whose largest lag sample reaches 1.0
+  // gets a bar and a line.
+  void DrawLagDiagnostics();
+  void UpdateDiagnostics() override { DrawLagDiagnostics(); }
+  bool IsLagDiagnosticsOn() const { return _lagDiagnostics; }
+  // The countdown of a wait for players, from the last state change: the
+  // minimum plus the rest of the span by the share of players not ready
+  // (fewer than 8 players count as 8). Announces the seconds left when
+  // they change; true once the wait is over.
+  bool WaitForPlayers(int32_t ready, int32_t total, int32_t minimumMs, int32_t maximumMs);
+
+private:
+  int32_t _secondsToEstimatedEnd = 0;
+  bool _lagDiagnostics = false;
+
+public:
 
   // ---- object records and their updates ----
   using ObjectInfo = NetworkObjectInfo;
@@ -676,7 +706,7 @@ public:
   static RString GetRolesFileName(int32_t saveType);
   // Writes the roles and the {name, role index} pairs of the present
   // players into the saved-game folder; nothing without a folder or name.
-  void SaveRoles(int32_t saveType);
+  virtual void SaveRoles(int32_t saveType);
   // Reads them back for the save type being loaded; false when the file is
   // missing or does not parse (the roles then stay as they were). Pairs
   // whose index lies outside the loaded roles are dropped.

@@ -941,6 +941,57 @@ TEST_F(ServerPoolTest, ThePoolsBroadcastsCarryThePoolToThePlayersWithTheMission)
   }
 }
 
+TEST_F(ServerPoolTest, TheLastWeaponGoesToTheFirstAskAndMissesAndEmptyReturnsAnswerNothing) {
+  FixedItemsPool &pool = server->GetItemsPool();
+  States(NCSMissionReceived, NCSMissionReceived, NCSMissionReceived);
+  const auto askWeapon = [&](const char *name) {
+    PoolAskWeaponMessage ask;
+    ask.creator = 5, ask.id = 8, ask.weapon = name, ask.slot = 3;
+    return Filled(ask);
+  };
+  // An empty pool answers nobody.
+  server->HandleMessage(5, askWeapon("Rifle").GetRef(), NMTPoolAskWeapon);
+  EXPECT_TRUE(server->sent.empty());
+
+  // Two players ask for the last rifle in one frame: the first gets it and
+  // the broadcast, the second nothing.
+  pool.AddWeapon(WeaponTypes().New("Rifle"));
+  const Ref<NetworkMessage> first = askWeapon("Rifle"), second = askWeapon("RIFLE");
+  server->HandleMessage(5, first.GetRef(), NMTPoolAskWeapon);
+  server->HandleMessage(6, second.GetRef(), NMTPoolAskWeapon);
+  EXPECT_EQ(Receivers(NMTPoolReplaceWeapon), (std::vector<int32_t>{5}));
+  EXPECT_EQ(Receivers(NMTUpdateWeaponsPool), (std::vector<int32_t>{2, 5, 6}));
+  EXPECT_EQ(pool.GetWeapons().Size(), 0);
+
+  // A magazine grant carries the pooled magazine with its ammunition; a
+  // type the configuration lacks and an empty return change nothing.
+  const Ref<Magazine> half = new Magazine(MagazineTypes().New("M_30"));
+  half->SetAmmo(12);
+  pool.AddMagazine(half);
+  server->sent.clear();
+  PoolAskMagazineMessage unknown;
+  unknown.creator = 5, unknown.id = 8, unknown.type = "M_Missing", unknown.slot = 1;
+  server->HandleMessage(5, Filled(unknown).GetRef(), NMTPoolAskMagazine);
+  PoolReturnMagazineMessage empty;
+  server->HandleMessage(5, Filled(empty).GetRef(), NMTPoolReturnMagazine);
+  EXPECT_TRUE(server->sent.empty());
+  EXPECT_EQ(pool.GetMagazines().Size(), 1);
+  PoolAskMagazineMessage ask;
+  ask.creator = 5, ask.id = 8, ask.type = "M_30", ask.slot = 4;
+  server->HandleMessage(5, Filled(ask).GetRef(), NMTPoolAskMagazine);
+  EXPECT_EQ(Receivers(NMTUpdateMagazinesPool), (std::vector<int32_t>{2, 5, 6}));
+  ASSERT_EQ(Receivers(NMTPoolReplaceMagazine), (std::vector<int32_t>{5}));
+  for (const SentMessage &sent : server->sent)
+    if (const auto *grant = dynamic_cast<const NetworkMessagePoolReplaceMagazine *>(sent.message)) {
+      EXPECT_EQ(grant->slot, 4);
+      const auto *magazine = dynamic_cast<const NetworkMessageMagazine *>(grant->magazine.message.get());
+      ASSERT_NE(magazine, nullptr);
+      EXPECT_STREQ(magazine->type.Data(), "M_30");
+      EXPECT_EQ(magazine->ammo, 12);
+    }
+  EXPECT_EQ(pool.GetMagazines().Size(), 0);
+}
+
 // The session's temporary folder below a folder of the test, and the texts
 // of the upload announcements.
 class ServerUploadTest : public ServerMessagesTest {
