@@ -26,11 +26,13 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/lib/Network/clientMessagesFixture.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/support/tempDir.hpp"
 
 namespace {
 
+using clientmsgtest::Text;
 using servertest::ServerClock;
 
 struct Sent {
@@ -69,8 +71,6 @@ void TestTurrets(const RString &type, AutoArray<RoleTurret> &turrets) {
   turrets.Add(observer);
   turrets.Add(gunner);
 }
-
-std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 class ServerMissionTest : public ::testing::Test {
 protected:
