@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-const char *GetScriptsFolder() { return "scripts\\"; }
 const char *GetConfigExtension() { return "cfg"; }
 const char *GetParamsExtension() { return "par"; }
 

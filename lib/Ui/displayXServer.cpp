@@ -137,7 +137,7 @@ DisplayXServer::DisplayXServer() {
   for (int32_t idc : XServerPlayerControls)
     if (IControl *control = GetCtrl(idc)) control->ShowCtrl(shown);
   LoadMPMissions(_missionEntries);
-  FollowMissionChoice();
+  if (_missionEntries.Size() > 0) FollowMissionChoice();
 }
 
 void DisplayXServer::SetMissionEntries(const AutoArray<MissionEntry> &entries) {
