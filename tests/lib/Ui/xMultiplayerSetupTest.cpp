@@ -138,6 +138,14 @@ protected:
   Ref<DisplayXMultiplayerSetup> display;
 };
 
+TEST_F(XMultiplayerSetupTest, ConstructionReadsTheSidePicturesAndColoursByKey) {
+  const char *const pictures[9] = {"pnone", "pwu", "pwl", "peu", "pel", "pgu", "pgl", "pcu", "pcl"};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(display->GetSidePicture(i), NamedTexture(pictures[i])) << i;
+  EXPECT_EQ(display->GetColorUnassigned(), PackedColor(0xFFFF0000u));
+  EXPECT_EQ(display->GetColorAssigned(), PackedColor(0xFFFFFF00u));
+  EXPECT_EQ(display->GetColorConfirmed(), PackedColor(0xFF00FF00u));
+}
+
 TEST_F(XMultiplayerSetupTest, KeysWithoutAndWithTheOverlay) {
   network.host = false;
   display->Refresh();
