@@ -118,3 +118,5 @@ ct_fuzz(ui_debriefing SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiDebriefingFuzz.cpp DE
 # A multiplayer mission folder whose description, mission file and string
 # table are the input, read as the host's lobby reads it.
 ct_fuzz(ui_mp_mission_read SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiMPMissionReadFuzz.cpp DEPS Lib ct_test_support)
+# Any localized text formatted with two integers by the checked formatter.
+ct_fuzz(ui_checked_format SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/uiCheckedFormatFuzz.cpp DEPS Lib)

@@ -16,10 +16,16 @@
 #include "lib/Engine/txtBank.hpp"
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Engine/userConfig.hpp"
+#include "lib/Mission/missingAddons.hpp"
+#include "lib/Mission/missionLoading.hpp"
+#include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/multiplayerSession.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/packedMissions.hpp"
 #include "lib/Ui/savedGames.hpp"
@@ -391,4 +397,44 @@ bool DisplayServer::SelectMission() {
   default: break; // configuration missions and banks given directly keep the current mission
   }
   return true;
+}
+
+void DisplayServer::StartMission(int32_t button) {
+  _startRequests.Add(button);
+  StartRoleAssignment(button == IDCPlay ? 1 : 0);
+}
+
+void DisplayServer::StartRoleAssignment(int32_t confirmed) {
+  CListBoxContainer *missions = MissionList();
+  if (!missions || !missions->InList(missions->GetCurSel())) return;
+  const int row = missions->GetCurSel();
+  const int32_t value = missions->GetValue(row);
+  // A row left from before the records were read again names none.
+  if (value >= _missions.Size()) return;
+  const int32_t kind = value < 0 ? value : _missions[value].placement;
+  if (kind == MPWizardMission && value >= 0 && _missions[value].world.IsEmpty()) {
+    const MsgBoxButton button{LocalizeStringByName("STR_DISP_CONTINUE"), MsgBoxButton::PadKeyA};
+    CreateMsgBox(1, FormatLocalizedWithText("STR_LOAD_FAILED", _missions[value].displayName.GetLocalizedValue()), -1,
+                 false, &button);
+    return;
+  }
+  if (!SelectMission()) return;
+  GMissionTemplate().Clear();
+  if (GWorld && GWorld->GetInGameUI()) GWorld->GetInGameUI()->Reset();
+  const bool loaded = GetMPSessionHooks().StartScriptedMission();
+  if (!loaded && !ParseMission(true, true, false)) return;
+  Glob().config.difficulty = _difficulty;
+
+  NetworkManager &network = NetworkManager::GetInstance();
+  int32_t save = -1;
+  if (_resumeKind >= 0) {
+    if (confirmed == 1) save = _resumeKind;
+    else if (GWorld) (void)GWorld->DeleteSaveGame(2);
+  }
+  network.SetSaveType(save);
+  const RString name = kind == MPEditorMission ? missions->GetData(row) : RString("");
+  network.SetupMission(_difficulty, name, !loaded, false, RString(""), kind == MPCampaignMission);
+  network.SetServerState(3);
+  network.SetPlayerLimits(0x7fffffff, 0);
+  SetChild(new DisplayMultiplayerSetup(kind == MPCampaignMission));
 }

@@ -90,11 +90,20 @@ public:
   void OnLBDblClick(int32_t idc, int32_t row) override {
     if (idc == IDCMissionList) OnButtonClicked(IDCRestart);
   }
-  // Starts the chosen mission for the button (1 continues its save, 123
-  // starts afresh). Until the mission start is built the lobby notes the
-  // buttons it was asked with.
-  virtual void StartMission(int32_t button) { _startRequests.Add(button); }
+  // Starts role assignment for the button (1 continues the chosen
+  // mission's save, 123 starts it afresh); the lobby notes the buttons it
+  // was asked with.
+  void StartMission(int32_t button);
   const AutoArray<int32_t> &GetStartRequests() const { return _startRequests; }
+  // The start of role assignment: the chosen mission made current and
+  // loaded (its "mission.zxf" or its mission file), the difficulty, the
+  // save to continue (confirmed 1 keeps the save the lobby offers; else the
+  // mission's save 2 is deleted), the server's mission set-up, server state
+  // 3 without a player limit, and the set-up display as a child (its list
+  // flag for a campaign mission). A wizard mission without a world shows
+  // "STR_LOAD_FAILED" instead; a row whose value is past the records does
+  // nothing.
+  void StartRoleAssignment(int32_t confirmed);
 
   // The profile's "difficultyMP" when it names a known difficulty; nothing
   // without a profile.

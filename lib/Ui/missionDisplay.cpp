@@ -107,22 +107,6 @@ bool MissionShowsHUD() {
   return !entry || entry->IsClass() || entry->IsArray() || entry->GetBool();
 }
 
-// The mission starts from "mission.zxf" in its folder when there is one:
-// the script sets the mission up instead of the mission file.
-bool StartMissionFromScript() {
-  const RString folder = GetMissionDirectory();
-  if (folder.IsEmpty()) return false;
-  const RString path = folder + "mission.zxf";
-  if (!QIFStreamB::FileExist(path.Data())) return false;
-  QIFStreamB in;
-  in.AutoOpen(path.Data());
-  std::string text;
-  for (int c = in.GetChar(); c >= 0; c = in.GetChar()) text.push_back(static_cast<char>(c));
-  if (in.Failed()) return false;
-  RunScriptedMissionStart(GameValue(RString(text.c_str())));
-  return true;
-}
-
 } // namespace
 
 // ---- set-up and end ----
@@ -544,7 +528,7 @@ bool DisplayMission::Retry() {
 
 void DisplayMission::ReloadMission() {
   if (!GWorld) return;
-  if (!StartMissionFromScript()) {
+  if (!StartMissionScript(World::GModeArcade)) {
     ArcadeTemplate &mission = GMissionTemplate();
     const RString world = MissionSession().GetWorldName();
     Progress progress(nullptr, false);

@@ -136,8 +136,18 @@ bool SetUpMissionWorld(int mode, bool checkObjects) {
 
 bool StartMissionScript(int mode) {
   const RString folder = GetMissionDirectory();
-  if (folder.IsEmpty() || !QIFStreamB::FileExist((MissionStartText(folder) + "mission.zxf").c_str())) return false;
-  if (InstalledMissionScriptStarter()) InstalledMissionScriptStarter()(mode);
+  const std::string path = MissionStartText(folder) + "mission.zxf";
+  if (folder.IsEmpty() || !QIFStreamB::FileExist(path.c_str())) return false;
+  if (InstalledMissionScriptStarter()) {
+    InstalledMissionScriptStarter()(mode);
+    return true;
+  }
+  QIFStreamB in;
+  in.AutoOpen(path.c_str());
+  std::string text;
+  for (int c = in.GetChar(); c >= 0; c = in.GetChar()) text.push_back(static_cast<char>(c));
+  if (in.Failed()) return false;
+  RunScriptedMissionStart(GameValue(RString(text.c_str())));
   return true;
 }
 

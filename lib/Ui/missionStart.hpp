@@ -49,10 +49,10 @@ void SetCampaignVariables();
 // mission could not be initialised.
 bool SetUpMissionWorld(int mode, bool checkObjects = true);
 
-// Starts the current mission from its "mission.zxf" script (mode 1
-// mission, 2 cutscene); false when the mission folder has none. Until the
-// scripted start comes, the call is handed to the installed starter
-// (tests record it) and answers true.
+// Starts the current mission from its "mission.zxf" script (mode 0
+// multiplayer, 1 mission, 2 cutscene); false when the mission folder has
+// none or it cannot be read. An installed starter (tests record it) takes
+// the call in place of running the script.
 bool StartMissionScript(int mode);
 using MissionScriptStarter = std::function<void(int mode)>;
 // Installs the starter; answers the one installed before.

@@ -12,6 +12,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Ui/controlDrawing.hpp"
+#include "lib/Ui/displayDebriefing.hpp"
 #include "lib/Ui/listBox.hpp"
 #include "lib/Ui/multiplayerRoles.hpp"
 #include "lib/Ui/scrollBar.hpp"
@@ -280,19 +281,35 @@ void DisplayMultiplayerSetup::InitControls() {
 void DisplayMultiplayerSetup::OnDraw(EntityAI *vehicle, float alpha) {
   if (SetupNetwork().GetClientState() == 0) return;
   Display::OnDraw(vehicle, alpha);
-  if (_messageText.IsEmpty() || !_message) return;
-  _message->SetText(_messageText);
-  _message->SetProgress(GetAppTimeMs(), _progressPos, _progressMax);
+  if (_status.text.IsEmpty() || !_message) return;
+  _message->SetText(_status.text);
+  _message->SetProgress(GetAppTimeMs(), _status.pos, _status.max);
   _message->OnDraw(vehicle, alpha);
 }
 
 void DisplayMultiplayerSetup::OnSimulate(EntityAI *vehicle) {
+  NetworkManager &network = SetupNetwork();
+  const bool frameEnded = network.HasServer() ? RunMPSetupServerDriver(*this, MPSetupForm::Mouse, _flags, _status)
+                                              : RunMPSetupClientDriver(*this, MPSetupForm::Mouse, _flags, _status);
+  if (frameEnded) return;
+  if (network.GetClientState() >= ClientStateMissionAsked && MPSetupOwnIdentityKnown()) {
+    if (!_controlsReady) {
+      PrepareOwnPlayer();
+      _controlsReady = true;
+    }
+    UpdateControls();
+  }
+  GetMPSessionHooks().UpdateTimeoutText(*this, MPSetupTimeoutIdc, "STR_DISP_MP_TIMEOUT");
+  if (_status.text.IsEmpty()) Display::OnSimulate(vehicle);
+}
+
+void DisplayMultiplayerSetup::PrepareOwnPlayer() { SelectDefaultVoiceChannel(); }
+
+void DisplayMultiplayerSetup::UpdateControls() {
   // The parameter lists are filled before the refresh selects the values
   // the session holds, so a frame never shows the defaults.
   UpdateParams();
   Refresh();
-  SelectDefaultVoiceChannel();
-  Display::OnSimulate(vehicle);
 }
 
 bool DisplayMultiplayerSetup::OnKeyDown(int32_t key) {
@@ -376,9 +393,11 @@ void DisplayMultiplayerSetup::OnButtonClicked(int32_t idc) {
 }
 
 void DisplayMultiplayerSetup::OnChildDestroyed(int32_t idd, int32_t exitCode) {
-  Display::OnChildDestroyed(idd, exitCode);
-  if (idd == LaunchConfirmIDD && exitCode == 1 && SetupNetwork().HasServer())
-    SetupNetwork().SetServerState(ServerStateSendingMission);
+  const bool host = SetupNetwork().HasServer();
+  // The host's debriefing re-arms the steps before the base handler runs.
+  if (!(host && idd == DisplayDebriefing::IDD)) Display::OnChildDestroyed(idd, exitCode);
+  if (host) (void)OnMPSetupHostChildClosed(*this, MPSetupForm::Mouse, _flags, _status, idd, exitCode);
+  else (void)OnMPSetupClientChildClosed(*this, MPSetupForm::Mouse, _flags, _status, idd, exitCode);
 }
 
 // ---- lists ----

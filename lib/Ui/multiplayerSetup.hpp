@@ -12,6 +12,7 @@
 
 #include "El/Math/color.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Ui/multiplayerSession.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 class C2DMPRoles;
@@ -106,8 +107,10 @@ public:
   // Nothing while the client state is 0; else the display and, while the
   // overlay text is not empty, the overlay with the text and progress.
   void OnDraw(EntityAI *vehicle, float alpha) override;
-  // The parameter lists, the refresh and the voice channel, then the
-  // display's step.
+  // The session driver (multiplayerSession.hpp), then, unless it ended the
+  // frame: once the own identity is known (client state 5 or later) the
+  // one-time preparation and every frame the refresh, the time-out text,
+  // and the display's step unless a status text shows.
   void OnSimulate(EntityAI *vehicle) override;
   // Space with the roles list focused assigns the selected role.
   bool OnKeyDown(int32_t key) override;
@@ -120,8 +123,13 @@ public:
   bool OnLBDragging(IControl *control, float x, float y) override;
   // A player dropped on a role row is assigned to that role.
   bool OnLBDrop(IControl *control, float x, float y) override;
-  // The launch confirmation closing with OK on the host sends the mission.
+  // The closed children of the session (multiplayerSession.hpp); the base
+  // handler first, except for the host's debriefing, which runs it last.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
+  // The one-time preparation for the own player: the default voice channel.
+  void PrepareOwnPlayer();
+  // The per-frame refresh: the parameter lists, then every control.
+  void UpdateControls();
 
   // The selected role goes to the selected player, or is freed when he
   // holds it already; nothing for a header row, no selection or a role
@@ -137,8 +145,11 @@ public:
   void Refresh() override;
 
   void SetMessage(const RString &text, int32_t progressPos, int32_t progressMax) {
-    _messageText = text, _progressPos = progressPos, _progressMax = progressMax;
+    _status.Set(text, progressPos, progressMax);
   }
+  const MPSessionStatus &GetStatus() const { return _status; }
+  MPSessionFlags &GetSessionFlags() { return _flags; }
+  bool AreControlsReady() const { return _controlsReady; }
   MultiplayerSetupMessage *GetMessage() const { return _message.GetRef(); }
   int32_t GetSelectedPlayer() const { return _selectedPlayer; }
   int32_t GetLastRoleRow() const { return _lastRoleRow; }
@@ -166,8 +177,9 @@ private:
   void SelectParamRow(int32_t idc, int which, float value, bool admin);
 
   Ref<MultiplayerSetupMessage> _message;
-  RString _messageText;
-  int32_t _progressMax = 0, _progressPos = 0;
+  MPSessionStatus _status;
+  MPSessionFlags _flags;
+  bool _controlsReady = false;
   int32_t _selectedPlayer = 1;
   int32_t _lastRoleRow = -1;
   bool _reselectRole = true;

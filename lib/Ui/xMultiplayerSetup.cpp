@@ -90,8 +90,8 @@ DisplayXMultiplayerSetup::DisplayXMultiplayerSetup() {
   }
   _message = new MultiplayerSetupMessage();
   LoadDisplayResource(Resource);
-  ResetStepFlags();
   InitControls();
+  UpdateButtons();
 }
 
 DisplayXMultiplayerSetup::~DisplayXMultiplayerSetup() = default;
@@ -99,11 +99,6 @@ DisplayXMultiplayerSetup::~DisplayXMultiplayerSetup() = default;
 bool DisplayXMultiplayerSetup::IsHostOrAdmin() const {
   const NetworkManager &network = XSetupNetwork();
   return network.HasServer() || network.IsGameMaster();
-}
-
-void DisplayXMultiplayerSetup::ResetStepFlags() {
-  _stepFlags[0] = _stepFlags[1] = true;
-  _stepFlags[2] = false;
 }
 
 Control *DisplayXMultiplayerSetup::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
@@ -144,13 +139,19 @@ bool DisplayXMultiplayerSetup::OnKeyUp(int32_t key) {
 void DisplayXMultiplayerSetup::OnDraw(EntityAI *vehicle, float alpha) {
   Display::OnDraw(vehicle, alpha);
   if (!OverlayShown() || !_message) return;
-  _message->SetText(_messageText);
-  _message->SetProgress(GetAppTimeMs(), _progressPos, _progressMax);
+  _message->SetText(_status.text);
+  _message->SetProgress(GetAppTimeMs(), _status.pos, _status.max);
   _message->OnDraw(vehicle, alpha);
 }
 
 void DisplayXMultiplayerSetup::OnSimulate(EntityAI *vehicle) {
-  Refresh();
+  NetworkManager &network = XSetupNetwork();
+  const bool frameEnded = network.HasServer() ? RunMPSetupServerDriver(*this, MPSetupForm::Pad, _flags, _status)
+                                              : RunMPSetupClientDriver(*this, MPSetupForm::Pad, _flags, _status);
+  if (frameEnded) return;
+  if (network.GetClientState() > NCSMissionSelected && MPSetupOwnIdentityKnown()) Refresh();
+  UpdateButtons();
+  GetMPSessionHooks().UpdateTimeoutText(*this, MPSetupTimeoutIdc, "STR_DISP_MP_TIMEOUT");
   Display::OnSimulate(vehicle);
 }
 
@@ -307,9 +308,10 @@ void DisplayXMultiplayerSetup::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   int32_t difficulty = 0;
   const auto *choice = idd == MissionChoiceIDD ? dynamic_cast<const DisplayXRemoteMissions *>(GetChild()) : nullptr;
   if (choice) mission = choice->GetSelectedMission(), difficulty = choice->GetDifficulty();
-  Display::OnChildDestroyed(idd, exitCode);
-
   NetworkManager &network = XSetupNetwork();
+  // The host's debriefing re-arms the steps before the base handler runs.
+  if (!(network.HasServer() && idd == DisplayDebriefing::IDD)) Display::OnChildDestroyed(idd, exitCode);
+
   if (idd == LeaveIDD) {
     if (exitCode == 1 && GetExitCode() < 0) Exit(IdcCancel);
     return;
@@ -326,92 +328,20 @@ void DisplayXMultiplayerSetup::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     }
     return;
   }
-  if (network.HasServer()) OnHostChildDestroyed(idd, exitCode);
+  if (network.HasServer()) (void)OnMPSetupHostChildClosed(*this, MPSetupForm::Pad, _flags, _status, idd, exitCode);
   else OnClientChildDestroyed(idd, exitCode, mission, difficulty, choice != nullptr);
-}
-
-void DisplayXMultiplayerSetup::OnHostChildDestroyed(int32_t idd, int32_t exitCode) {
-  NetworkManager &network = XSetupNetwork();
-  switch (idd) {
-  case DisplayMultiplayerSetup::LaunchConfirmIDD:
-    if (exitCode != 1) return;
-    if (MPSetupHoldsRole()) network.SetServerState(NSSSendingMission);
-    else CreateMsgBox(1, XSetupString("STR_MSG_MP_ASSIGN_PLAYERS"), -1, false);
-    return;
-  case DisplayServerGetReady::IDD:
-    if (exitCode == 1) {
-      AdvanceSessionGameFlow();
-      _stepFlags[2] = true;
-      return;
-    }
-    network.DestroyObjects();
-    network.SetServerState(NSSAssigningRoles);
-    ResetStepFlags();
-    _messageText = RString();
-    return;
-  case DisplayMission::IDD:
-    network.DestroyObjects();
-    if (exitCode == 5) {
-      network.SetServerState(NSSAssigningRoles);
-      ResetStepFlags();
-      _messageText = RString();
-      _stepFlags[3] = true;
-      return;
-    }
-    network.SetServerState(exitCode == 106 ? NSSMissionAborted : NSSDebriefing);
-    network.SetClientState(NCSGameFinished);
-    SetChild(new DisplayDebriefing(false, false));
-    return;
-  case DisplayDebriefing::IDD:
-    network.SetServerState(NSSAssigningRoles);
-    GStats.ClearMultiplayer();
-    ResetStepFlags();
-    return;
-  default: return;
-  }
 }
 
 void DisplayXMultiplayerSetup::OnClientChildDestroyed(int32_t idd, int32_t exitCode, const RString &mission,
                                                       int32_t difficulty, bool missionChoice) {
   NetworkManager &network = XSetupNetwork();
-  const bool admin = network.IsGameMaster();
+  if (OnMPSetupClientChildClosed(*this, MPSetupForm::Pad, _flags, _status, idd, exitCode)) return;
   switch (idd) {
-  case DisplayMultiplayerSetup::LaunchConfirmIDD:
-    if (exitCode == 1 && admin) {
-      network.SetClientState(NCSRoleAssigned);
-      XSetupShow(*this, IdcOK, false);
-    }
-    return;
-  case DisplayClientGetReady::IDD:
-    if (exitCode == 1) {
-      AdvanceSessionGameFlow();
-      SetChild(new DisplayMission());
-      return;
-    }
-    network.SetClientState(NCSMissionAsked);
-    network.DestroyObjects();
-    _messageText = RString();
-    return;
-  case DisplayMission::IDD: {
-    network.DestroyObjects();
-    const int32_t state = network.GetServerState();
-    if (state >= NSSPlaying && state <= NSSMissionAborted) {
-      network.SetClientState(NCSGameFinished);
-      SetChild(new DisplayClientDebriefing());
-    }
-    return;
-  }
-  case DisplayDebriefing::IDD:
-    if (admin) ResetStepFlags();
-    network.SetClientState(NCSMissionAsked);
-    GStats.ClearMultiplayer();
-    network.DestroyObjects();
-    return;
   case MissionChoiceIDD:
     // A child of that idd that is not the mission choice is only released.
     if (!missionChoice) return;
     if (exitCode == 1) {
-      SubmitChosenMission(*this, mission, difficulty, admin);
+      SubmitChosenMission(*this, mission, difficulty, true);
     } else if (exitCode == 2) {
       Confirm(LeaveIDD, "STR_MSG_CONFIRM_TERMINATE_SESSION_CLIENT");
     }
@@ -441,7 +371,6 @@ void DisplayXMultiplayerSetup::Refresh() {
   const bool hostOrAdmin = IsHostOrAdmin();
   RefreshRoles(RefreshSides(), hostOrAdmin);
   RefreshParams(hostOrAdmin);
-  UpdateButtons();
 }
 
 void DisplayXMultiplayerSetup::RefreshPlayers() {

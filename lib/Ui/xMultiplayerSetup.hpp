@@ -10,6 +10,7 @@
 
 #include "El/Math/color.hpp"
 #include "Es/Strings/rString.hpp"
+#include "lib/Ui/multiplayerSession.hpp"
 #include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
@@ -39,7 +40,7 @@ public:
 
   // Reads the side pictures and the colours "colorConfirmed",
   // "colorAssigned" and "colorUnassigned", creates the wait overlay, loads
-  // the display and sets the controls up.
+  // the display and sets the controls and the buttons up.
   DisplayXMultiplayerSetup();
   ~DisplayXMultiplayerSetup() override;
 
@@ -56,10 +57,12 @@ public:
   bool OnKeyUp(int32_t key) override;
   // False while the overlay text is shown: the container's own focus and
   // button keys are off.
-  bool CanProcessKeys() const override { return _messageText.IsEmpty(); }
+  bool CanProcessKeys() const override { return _status.text.IsEmpty(); }
   // The display and, with an overlay text, the overlay over it.
   void OnDraw(EntityAI *vehicle, float alpha) override;
-  // The refresh, then the display's step.
+  // The session driver (multiplayerSession.hpp), then, unless it ended the
+  // frame: the refresh once the own identity is known (client state above
+  // 4), the buttons, the time-out text and the display's step.
   void OnSimulate(EntityAI *vehicle) override;
   void OnLBSelChanged(IControl *control, int32_t row) override;
   void OnButtonClicked(int32_t idc) override;
@@ -73,17 +76,16 @@ public:
   // state 5); a plain client keeps a locked role.
   void UnassignMyRole();
   void UpdateButtons();
-  // Brings every control up to date with the session.
+  // Brings every control but the buttons up to date with the session.
   void Refresh() override;
 
   void SetMessage(const RString &text, int32_t progressPos, int32_t progressMax) {
-    _messageText = text, _progressPos = progressPos, _progressMax = progressMax;
+    _status.Set(text, progressPos, progressMax);
   }
-  const RString &GetMessageText() const { return _messageText; }
+  const RString &GetMessageText() const { return _status.text; }
+  const MPSessionStatus &GetStatus() const { return _status; }
   MultiplayerSetupMessage *GetMessage() const { return _message.GetRef(); }
-  // A reset makes the first two flags true and the third false.
-  void ResetStepFlags();
-  bool GetStepFlag(int index) const { return _stepFlags[index]; }
+  MPSessionFlags &GetSessionFlags() { return _flags; }
   int32_t GetPendingRole() const { return _pendingRole; }
   int32_t GetPendingUntil() const { return _pendingUntil; }
   Texture *GetSidePicture(int index) const { return _sidePictures[index].GetRef(); }
@@ -93,13 +95,12 @@ public:
 
 private:
   bool IsHostOrAdmin() const;
-  bool OverlayShown() const { return !_messageText.IsEmpty(); }
+  bool OverlayShown() const { return !_status.text.IsEmpty(); }
   // Asks for the role for the local player and marks it pending.
   void RequestRole(int32_t index, int32_t flags);
   // Whether the pending request has lapsed at the time.
   bool PendingLapsed(int32_t now) const;
   void Confirm(int32_t idd, const char *textKey);
-  void OnHostChildDestroyed(int32_t idd, int32_t exitCode);
   void OnClientChildDestroyed(int32_t idd, int32_t exitCode, const RString &mission, int32_t difficulty,
                               bool missionChoice);
   void RefreshPlayers();
@@ -109,9 +110,8 @@ private:
   void RefreshParams(bool hostOrAdmin);
 
   Ref<MultiplayerSetupMessage> _message;
-  RString _messageText;
-  int32_t _progressMax = 0, _progressPos = 0;
-  bool _stepFlags[4] = {};
+  MPSessionStatus _status;
+  MPSessionFlags _flags;
   Ref<Texture> _sidePictures[9];
   PackedColor _colorConfirmed{0xFFFFFFFFu}, _colorAssigned{0xFFFFFFFFu}, _colorUnassigned{0xFFFFFFFFu};
   int32_t _lastMyRole = -1;

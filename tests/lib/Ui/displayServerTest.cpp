@@ -15,6 +15,8 @@
 #include "lib/Engine/uiViewport.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
+#include "lib/Ui/multiplayerSession.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/World/glob.hpp"
@@ -308,6 +310,15 @@ public:
   }
   void SetServerState(int32_t state) override { calls.push_back("SetServerState(" + std::to_string(state) + ")"); }
   void SetMaxPlayers(int32_t limit) override { calls.push_back("SetMaxPlayers(" + std::to_string(limit) + ")"); }
+  void SetSaveType(int32_t type) override { calls.push_back("SetSaveType(" + std::to_string(type) + ")"); }
+  void SetupMission(int32_t difficulty, const RString &name, bool buildRoles, bool noCopy, const RString &addOn,
+                    bool lockAI) override {
+    calls.push_back("SetupMission(" + std::to_string(difficulty) + "," + Str(name) + "," + (buildRoles ? "1" : "0") +
+                    "," + (noCopy ? "1" : "0") + "," + Str(addOn) + "," + (lockAI ? "1" : "0") + ")");
+  }
+  void SetPlayerLimits(int32_t limit, int32_t second) override {
+    calls.push_back("SetPlayerLimits(" + std::to_string(limit) + "," + std::to_string(second) + ")");
+  }
 
   bool server = true, serverAfterCreate = true;
   std::vector<std::string> calls;
@@ -578,6 +589,110 @@ TEST_F(ServerLobbyTest, CreateServerDisplayHostsAndOpensTheLobbyOverTheTopDispla
   top->SetChild(nullptr);
   world.SetOptions(nullptr);
   GWorld = previousWorld;
+}
+
+// The mission's "mission.zxf" start as the test answers it.
+class ScriptedStart : public MPSessionHooks {
+public:
+  ScriptedStart() : _previous(SetMPSessionHooks(this)) {}
+  ~ScriptedStart() override { SetMPSessionHooks(_previous); }
+  ScriptedStart(const ScriptedStart &) = delete;
+  ScriptedStart &operator=(const ScriptedStart &) = delete;
+  bool StartScriptedMission() override { return scripted; }
+  bool scripted = true;
+
+private:
+  MPSessionHooks *_previous;
+};
+
+TEST_F(ServerLobbyTest, StartingRoleAssignmentSetsTheServerUpAndOpensTheSetUp) {
+  GlobalStrings("STR_LOAD_FAILED,Cannot load %s\nSTR_DISP_CONTINUE,Continue\n");
+  ScriptedStart hooks;
+  struct Case {
+    const char *name;
+    int32_t placement;  // of an added record; -1 the first row as listed
+    const char *world;
+    bool loaded;
+    Texts calls;
+    bool setUp, listFlag;
+    const char *box;
+  } cases[] = {
+      {"scripted", -1, "", true,
+       {"SetSaveType(-1)", "SetupMission(2,,0,0,,0)", "SetServerState(3)", "SetPlayerLimits(2147483647,0)"}, true,
+       false, ""},
+      {"user folder", 2, "Island1", true,
+       {"SetSaveType(-1)", "SetupMission(2,Mine.Island1,0,0,,0)", "SetServerState(3)",
+        "SetPlayerLimits(2147483647,0)"},
+       true, false, ""},
+      {"locked AI", 7, "Island1", true,
+       {"SetSaveType(-1)", "SetupMission(2,,0,0,,1)", "SetServerState(3)", "SetPlayerLimits(2147483647,0)"}, true,
+       true, ""},
+      {"wizard mission without a world", 3, "", true, {}, false, false, "Cannot load Shown"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    lobby->SetDifficulty(2);
+    if (c.placement >= 0) {
+      MPMissionInfo record;
+      record.placement = c.placement, record.world = c.world;
+      record.displayName = LocalizedString(RString("Shown"), LocalizedString::PlainText);
+      lobby->GetMissions().Add(record);
+      CListBoxContainer *missions = List(102);
+      const int row = missions->AddString(RString("Shown"));
+      missions->SetValue(row, lobby->GetMissions().Size() - 1);
+      missions->SetData(row, RString("Mine.Island1"));
+      missions->SetCurSel(row, false);
+    }
+    hooks.scripted = c.loaded;
+    lobby->StartRoleAssignment(0);
+    EXPECT_EQ(network.calls, c.calls);
+    auto *setUp = dynamic_cast<DisplayMultiplayerSetup *>(lobby->GetChild());
+    EXPECT_EQ(setUp != nullptr, c.setUp);
+    if (setUp) {
+      EXPECT_EQ(setUp->GetListFlag(), c.listFlag);
+      EXPECT_EQ(Glob().config.difficulty, 2);
+    }
+    const MsgBox *box = lobby->GetMsgBox();
+    EXPECT_EQ(box ? Str(box->text) : std::string(), c.box);
+    if (box) {
+      EXPECT_EQ(Str(GetTextContainer(const_cast<MsgBox *>(box)->GetCtrl(1))->GetText()), "Continue");
+      EXPECT_EQ(box->flags, 1);
+      EXPECT_EQ(box->GetCtrl(1)->GetShortcuts()[0], 0x50000);
+    }
+  }
+}
+
+TEST_F(ServerLobbyTest, StartingRoleAssignmentStopsWithoutAMissionOrAtAStaleRow) {
+  ScriptedStart hooks;
+  Open();
+  CListBoxContainer *missions = List(102);
+  // A row left from before the records were read again.
+  missions->SetValue(0, lobby->GetMissions().Size() + 3);
+  missions->SetCurSel(0, false);
+  lobby->StartRoleAssignment(1);
+  EXPECT_TRUE(network.calls.empty());
+  EXPECT_EQ(lobby->GetChild(), nullptr);
+
+  Open();
+  List(101)->SetCurSel(-1, false);
+  lobby->StartRoleAssignment(1);
+  EXPECT_TRUE(network.calls.empty()) << "the mission could not be made current";
+  EXPECT_EQ(lobby->GetChild(), nullptr);
+}
+
+TEST_F(ServerLobbyTest, StartingRoleAssignmentContinuesTheSaveOnlyWhenConfirmed) {
+  ScriptedStart hooks;
+  (void)user.Write("Saved/mpmissions/Alpha.Island1/save.qls", "x");
+  for (int32_t confirmed : {1, 0}) {
+    Open();
+    lobby->UpdateResumeButton(0);
+    const int32_t kind = lobby->GetResumeKind();
+    ASSERT_GE(kind, 0);
+    lobby->StartRoleAssignment(confirmed);
+    ASSERT_FALSE(network.calls.empty());
+    EXPECT_EQ(network.calls[0], "SetSaveType(" + std::to_string(confirmed == 1 ? kind : -1) + ")") << confirmed;
+  }
 }
 
 } // namespace packedtest

@@ -222,8 +222,15 @@ TEST_F(MultiplayerSetupTest, ConstructionSetsTheControlsAndMembersUp) {
   EXPECT_TRUE(d.GetReselectRole());
   EXPECT_EQ(d.GetSide(), 4);
   EXPECT_EQ(d.GetLastSide(), 4);
+  EXPECT_FALSE(d.AreControlsReady());
+  const MPSessionFlags &flags = d.GetSessionFlags();
+  EXPECT_TRUE(flags.sendMission && flags.loadWorld);
+  EXPECT_FALSE(flags.openMission || flags.briefingRead);
+  EXPECT_EQ(d.GetColorNotAssigned(), PackedColor(0xFFFF0000u));
+  EXPECT_EQ(d.GetColorAssigned(), PackedColor(0xFFFFFF00u));
   EXPECT_EQ(d.GetColorConfirmed(), PackedColor(0xFF00FF00u));
-  EXPECT_EQ(d.GetSidePicture(2), NamedTexture("pwl"));
+  const char *const pictures[9] = {"pnone", "pwu", "pwl", "peu", "pel", "pgu", "pgl", "pcu", "pcl"};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(d.GetSidePicture(i), NamedTexture(pictures[i])) << i;
   ASSERT_NE(SideButton(104), nullptr);
   EXPECT_EQ(SideButton(104)->GetSide(), 1);
   EXPECT_EQ(SideButton(105)->GetSide(), 0);
@@ -452,7 +459,9 @@ TEST_F(MultiplayerSetupTest, TheHostsOK) {
       EXPECT_EQ(box->flags, 1) << "OK only";
     }
   }
-  // The confirmation closing with OK sends the mission.
+  // The confirmation closing with OK sends the mission when the host holds
+  // a role.
+  network.Role(1, 1, 2);
   network.log.clear();
   display->OnChildDestroyed(204, 1);
   display->OnChildDestroyed(204, 2);

@@ -138,6 +138,14 @@ protected:
   Ref<DisplayXMultiplayerSetup> display;
 };
 
+TEST_F(XMultiplayerSetupTest, ConstructionReadsTheSidePicturesAndColoursByKey) {
+  const char *const pictures[9] = {"pnone", "pwu", "pwl", "peu", "pel", "pgu", "pgl", "pcu", "pcl"};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(display->GetSidePicture(i), NamedTexture(pictures[i])) << i;
+  EXPECT_EQ(display->GetColorUnassigned(), PackedColor(0xFFFF0000u));
+  EXPECT_EQ(display->GetColorAssigned(), PackedColor(0xFFFFFF00u));
+  EXPECT_EQ(display->GetColorConfirmed(), PackedColor(0xFF00FF00u));
+}
+
 TEST_F(XMultiplayerSetupTest, KeysWithoutAndWithTheOverlay) {
   network.host = false;
   display->Refresh();
@@ -481,13 +489,13 @@ TEST_F(XMultiplayerSetupTest, HostChildren) {
   const int32_t advances = SessionGameFlowAdvances();
   display->OnChildDestroyed(52, 1);
   EXPECT_EQ(SessionGameFlowAdvances(), advances + 1);
-  EXPECT_TRUE(display->GetStepFlag(2));
+  EXPECT_TRUE(display->GetSessionFlags().openMission);
   display->OnChildDestroyed(52, 2);
-  EXPECT_FALSE(display->GetStepFlag(2)) << "the flags reset";
-  EXPECT_TRUE(display->GetStepFlag(0));
+  EXPECT_FALSE(display->GetSessionFlags().openMission) << "the flags reset";
+  EXPECT_TRUE(display->GetSessionFlags().sendMission);
   EXPECT_EQ(display->GetMessageText(), RString("")) << "the overlay is cleared";
   display->OnChildDestroyed(46, 5);
-  EXPECT_TRUE(display->GetStepFlag(3));
+  EXPECT_TRUE(display->GetSessionFlags().launchWhenReady);
 
   Hold(0, Nobody);
   display->OnChildDestroyed(204, 1);
@@ -513,7 +521,7 @@ TEST_F(XMultiplayerSetupTest, ClientChildren) {
       {"mission, server assigning", false, false, false, 3, 46, 1, false, {"destroy"}, -1, -1},
       {"debriefing", false, false, false, 3, 50, 1, false, {"client 5", "destroy"}, -1, -1},
       {"choice, admin", true, true, true, 1, 17, 1, true, {"select  0", "client 4"}, -1, -1},
-      {"choice, voter", false, true, true, 1, 17, 1, true, {"vote  0", "client 4"}, -1, -1},
+      {"choice, voter", false, false, true, 1, 17, 1, true, {"vote  0", "client 4"}, -1, -1},
       {"choice, cancel", false, false, true, 1, 17, 2, true, {}, 228, -1},
       {"another 17", false, true, true, 1, 17, 1, false, {}, -1, -1},
       {"launch, admin", true, false, false, 3, 204, 1, false, {"client 6"}, -1, -1},
