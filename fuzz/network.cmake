@@ -122,3 +122,8 @@ ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdate
 # departures and the game's end: the pending list agrees with the update
 # infos, every delayed importance is finite and the candidates are in order.
 ct_fuzz(server_send_loop SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSendLoopFuzz.cpp DEPS Lib ct_test_support)
+# Random script values (nested arrays, strings, nil, untyped and multi-typed
+# values, objects and groups with and without ids) written in the network
+# form of variables: no crash, and either the type name leads or nothing is
+# written.
+ct_fuzz(client_script_value SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientScriptValueFuzz.cpp DEPS Lib ct_test_support)
