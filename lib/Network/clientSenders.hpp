@@ -38,6 +38,7 @@ bool IsClientSenderOpen(ClientSenderGate gate, int32_t clientState, bool gameMas
 constexpr const char *ClientSendersFile = "lib/Network/networkClient";
 constexpr int ClientSendersLockedLine = 0;
 constexpr int ClientSendersHashLine = 0;
+constexpr int ClientTeamSwitchLine = 0;
 // A chat text goes with at most this many characters; the chat flag 2 is
 // added while the server is not in this state ("PLAYING").
 constexpr size_t ClientChatSendLimit = 150;

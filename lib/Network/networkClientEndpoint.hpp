@@ -28,6 +28,7 @@
 class AbstractWave;
 class AIGroup;
 class AIUnit;
+class EntityAI;
 struct AIHCGroup;
 class Person;
 class ClientInfoObject;
@@ -385,6 +386,25 @@ public:
     TLink<AbstractWave> source;
   };
   const std::vector<ClientSoundRecord> &GetSoundList() const { return _soundList; }
+  // ---- player selection and team switch (networkClientTeamSwitch.cpp) ----
+  // Announces that the player now plays the person (type 18) and, for the
+  // own player, switches to it (or to a seagull without a live person).
+  void SelectPlayer(int32_t player, Person *person, bool respawn);
+  void ProcessSelectPlayer(Person *person, bool respawn, const Vector3P &position);
+  // The persons of the group (respawn mode 4) or side (5) the player of
+  // the person may switch to; none in other modes.
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *person) const;
+  // A team switch: carried out here for a local target, else asked of its
+  // owner; one of the player's own choice waits 5 s after the last.
+  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn);
+  // The take-over of the target by the player; false, with a log line, when
+  // it cannot be taken.
+  bool ProcessTeamSwitch(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn);
+  // The person left: back to the AI, or dead as a respawn.
+  void FinishTeamSwitch(Person *from, bool respawn);
+  virtual void OnTeamSwitchResult(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn,
+                                  bool success);
+  int32_t GetTeamSwitchBlockedUntil() const { return _teamSwitchBlockedUntil; }
   // Answers a bank's signature to the server (type 187) under the accepted
   // keys, guaranteed; false when no signature of an accepted key or no
   // hash of the bank's file can be had.
@@ -417,6 +437,9 @@ private:
   void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
   // Whether the type is one of those.
   static bool IsGameMessageType(int32_t type);
+  // The team switch exchange (217, 218, 219).
+  void HandleTeamSwitchMessage(int32_t type, NetworkMessageContext &ctx);
+  void SendFinishTeamSwitch(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn);
   // The messages of the briefing's pool exchange: the grants (158, 159), a
   // unit's gear entry (162) and the pool's halves (163, 164), handed to the
   // open briefing (networkClientPoolMessages.cpp).
@@ -483,6 +506,7 @@ private:
   bool _botDirectVoice = false;
   std::vector<ClientSoundRecord> _soundList;
   int32_t _nextSoundId = 0;
+  int32_t _teamSwitchBlockedUntil = 0;
   int32_t _commandValues[2] = {0, 0};
   AutoArray<MPMissionInfo> _serverMissions;
   RefArray<SquadIdentity> _squads;

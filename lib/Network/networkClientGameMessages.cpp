@@ -68,7 +68,10 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   case NMTAskForApplyDoDamage:
   case NMTWaypointDelete:
   case NMTAttachObject:
-  case NMTDetachObject: return true;
+  case NMTDetachObject:
+  case NMTAskForTeamSwitch:
+  case NMTTeamSwitchResult:
+  case NMTFinishTeamSwitch: return true;
   default: return false;
   }
 }
@@ -76,6 +79,9 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
 // The message is of the type's data class (checked by the dispatch).
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
   switch (type) {
+  case NMTAskForTeamSwitch:
+  case NMTTeamSwitchResult:
+  case NMTFinishTeamSwitch: HandleTeamSwitchMessage(type, ctx); return;
   case NMTAskForAmmo: ClientGameTransferOnly<AskForAmmoMessage>(ctx); return;
   case NMTUpdateWeapons: ClientGameTransferOnly<UpdateWeaponsMessage>(ctx); return;
   case NMTSetFlagOwner: ClientGameTransferOnly<SetFlagOwnerMessage>(ctx); return;

@@ -535,10 +535,10 @@ public:
   void AddBody(Person *body) override {}
   // The units of his side the player of the person may switch to; none
   // without a client.
-  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override {}
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override;
   // Asks the server to move the player from one person to another (the
   // flag: as a respawn).
-  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) override {}
+  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) override;
   // The player of one person now controls another (the flag: as a respawn).
   void SelectPlayer(Person *from, Person *to, bool respawn) override {}
   // The unit took the player role of the index.
