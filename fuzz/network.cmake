@@ -127,3 +127,7 @@ ct_fuzz(server_send_loop SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverSendLoopFuzz.c
 # form of variables: no crash, and either the type name leads or nothing is
 # written.
 ct_fuzz(client_script_value SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientScriptValueFuzz.cpp DEPS Lib ct_test_support)
+# Random selections and team switch messages (local, remote, dead and
+# unknown persons, NaN positions, any flags) handed to a client: no crash,
+# and a remote person keeps its player.
+ct_fuzz(client_team_switch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientTeamSwitchFuzz.cpp DEPS Lib ct_test_support)

@@ -437,7 +437,8 @@ private:
   void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
   // Whether the type is one of those.
   static bool IsGameMessageType(int32_t type);
-  // The team switch exchange (217, 218, 219).
+  // The selection of a played person (18) and the team switch exchange
+  // (217, 218, 219).
   void HandleTeamSwitchMessage(int32_t type, NetworkMessageContext &ctx);
   void SendFinishTeamSwitch(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn);
   // The messages of the briefing's pool exchange: the grants (158, 159), a

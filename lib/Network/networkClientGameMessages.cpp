@@ -69,6 +69,7 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
   case NMTWaypointDelete:
   case NMTAttachObject:
   case NMTDetachObject:
+  case NMTSelectPlayer:
   case NMTAskForTeamSwitch:
   case NMTTeamSwitchResult:
   case NMTFinishTeamSwitch: return true;
@@ -79,6 +80,7 @@ bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
 // The message is of the type's data class (checked by the dispatch).
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
   switch (type) {
+  case NMTSelectPlayer:
   case NMTAskForTeamSwitch:
   case NMTTeamSwitchResult:
   case NMTFinishTeamSwitch: HandleTeamSwitchMessage(type, ctx); return;

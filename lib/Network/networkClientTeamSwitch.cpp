@@ -228,6 +228,13 @@ void NetworkClientEndpoint::OnTeamSwitchResult(int32_t player, Person *from, Per
 
 void NetworkClientEndpoint::HandleTeamSwitchMessage(int32_t type, NetworkMessageContext &ctx) {
   switch (type) {
+  case NMTSelectPlayer: {
+    SelectPlayerMessage select;
+    if (TransferFailed(select.TransferMsg(ctx))) return;
+    auto *person = dynamic_cast<Person *>(GetObject(NetworkId{select.creator, select.id}));
+    ProcessSelectPlayer(person, select.respawn, select.position);
+    return;
+  }
   case NMTAskForTeamSwitch: {
     AskForTeamSwitchMessage ask;
     if (TransferFailed(ask.TransferMsg(ctx))) return;
