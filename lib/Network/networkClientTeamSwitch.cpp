@@ -20,6 +20,8 @@
 #include "lib/AI/aiUnit.hpp"
 #include "lib/Commands/gameScriptCommands.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Entities/sharedStateMessages.hpp"
+#include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkManager.hpp"
@@ -301,7 +303,12 @@ void NetworkClientEndpoint::SelectPlayer(int32_t player, Person *person, bool re
       if (unit) {
         if (!unit->IsAILocal()) FailedAssertion(ClientSendersFile, ClientTeamSwitchLine, "agent->IsLocal()");
         const int32_t role = unit->GetPlayerRoleIndex();
-        if (role >= 0 && role < _roles.Size()) NetworkManager::GetInstance().SetRoleIndex(unit, role);
+        if (role >= 0 && role < _roles.Size()) {
+          SetRoleIndexMessage roleIndex;
+          roleIndex.unit = dynamic_cast<AIUnit *>(unit);
+          roleIndex.roleIndex = role;
+          SendByRow(roleIndex);
+        }
         auto *vehicle = dynamic_cast<EntityAI *>(unit->GetInVehicle());
         if (vehicle && vehicle != person) {
           if (vehicle->IsLocal()) UpdateObjectAllClasses(vehicle);

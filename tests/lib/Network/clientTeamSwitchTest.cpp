@@ -20,6 +20,7 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/playerRole.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
@@ -213,8 +214,11 @@ TEST_F(ClientTeamSwitchTest, TheFinishLeavesTheBodyDeadOrBackToTheAIAndIgnoresAR
 
 TEST_F(ClientTeamSwitchTest, ASelectionIsAnnouncedWithThePersonsIdAndPosition) {
   Person *person = AddPerson(1);
+  client->GetRoles().Add(PlayerRole());
   client->SelectPlayer(40, person, true);
-  ASSERT_FALSE(client->sent.empty());
+  ASSERT_GE(client->sent.size(), 2u);
+  // The role index goes first, then the selection.
+  EXPECT_EQ(client->sent[client->sent.size() - 2].first, NMTSetRoleIndex);
   const auto &[type, message] = client->sent.back();
   ASSERT_EQ(type, NMTSelectPlayer);
   const auto &select = static_cast<const NetworkMessageSelectPlayer &>(*message);
