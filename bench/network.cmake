@@ -65,3 +65,9 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(cached_mission_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/cachedMissionBench.cpp DEPS Lib ct_test_support)
 endif()
+# One million AskForMoveVector calls in "BRIEFING READ" (gate, message
+# object, transfer, queue entry), beside as many appends of a 20-byte struct
+# to a std::vector.
+if(TARGET ct_test_support)
+  ct_bench(client_senders_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientSendersBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -131,3 +131,12 @@ ct_fuzz(server_mission SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverMissionFuzz.cpp 
 # A custom file list through the wanted files and the clean-up of a
 # player's folder over a temporary tree.
 ct_fuzz(custom_file_list SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/customFileListFuzz.cpp DEPS Lib ct_test_support)
+# Random script values (nested arrays, strings, nil, untyped and multi-typed
+# values, objects and groups with and without ids) written in the network
+# form of variables: no crash, and either the type name leads or nothing is
+# written.
+ct_fuzz(client_script_value SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientScriptValueFuzz.cpp DEPS Lib ct_test_support)
+# Random selections and team switch messages (local, remote, dead and
+# unknown persons, NaN positions, any flags) handed to a client: no crash,
+# and a remote person keeps its player.
+ct_fuzz(client_team_switch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientTeamSwitchFuzz.cpp DEPS Lib ct_test_support)

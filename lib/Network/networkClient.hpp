@@ -125,8 +125,8 @@ public:
   virtual void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed) {}
 
   // A script set the entry of the unit's high-command bar: the other
-  // machines change the bar too (HCSetGroup, type 204). The message object
-  // of that type is not built yet, so nothing is sent.
+  // machines change the bar too (HCSetGroup, type 204); the session
+  // endpoint sends it, here nothing is.
   virtual void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) {}
 
 private:

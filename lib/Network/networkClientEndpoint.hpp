@@ -10,11 +10,14 @@
 // shown as text, never used as a format.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "El/Math/math3dP.hpp"
 #include "El/QStream/dataSignatures.hpp"
 #include "Es/Containers/array.hpp"
 #include "Es/Containers/refArray.hpp"
 #include "Es/Strings/rString.hpp"
+#include "Es/Types/links.hpp"
 #include "Es/Types/softLinks.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
@@ -23,8 +26,13 @@
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/World/soundSystem.hpp"
 
+class AbstractWave;
 class AIBrain;
 class AIGroup;
+class AIUnit;
+class EntityAI;
+struct AIHCGroup;
+class Person;
 class ClientInfoObject;
 class EntitiesDistributed;
 class EntityList;
@@ -334,14 +342,71 @@ public:
   // cache folder or the players' custom-file folder.
   static bool IsReceivedFilePathAllowed(const RString &path);
 
-  // ---- the parts of later work the handling calls; recorded here ----
-  // Uploads a file to the server in segments (the face and sounds of the
-  // join); true when sent. Records the call.
+  // ---- the senders (networkClientSenders.cpp) ----
+  // Whether the sender of the message type sends in the client's state
+  // (its row of the senders' table); false for a type without a row.
+  bool IsSenderOpen(int32_t type) const;
+  // Sends the message to the server with its row's flags; nothing for a
+  // type without a row. The result of the send is not looked at.
+  void SendByRow(NetworkSimpleObject &message);
+  // Uploads a file to the server as TransferFileToServer segments of 462
+  // bytes, each guaranteed; true when a segment went. A file that cannot
+  // be read, is empty or larger than a peer accepts sends none; one that
+  // reads shorter than its size stops at the short read.
   virtual bool TransferFileToServer(const RString &destination, const RString &source);
-  // Answers the server's question for an additionally signed file; answers
-  // what SetSignedFileAnswer set (true at first) and records the file.
+  // Answers the server's question for a signed file (type 187) under the
+  // accepted keys: false, with nothing sent, when the file has no usable
+  // signature. A hash that cannot be had is reported and sent all the same.
   virtual bool DataSignatureAnswer(int32_t index, const RString &file, int32_t level);
-  void SetSignedFileAnswer(bool answer) { _signedFileAnswer = answer; }
+  // The person that now embodies its AI brain (type 19).
+  void AttachPerson(Person *person);
+  // The entry of the unit's high-command bar (type 204), from "MISSION
+  // RECEIVED" on.
+  void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) override;
+  // Asks the server to give the role (an index of the role list) to the
+  // player with the flags: with update only a PlayerRoleUpdate, else the
+  // whole role (type 17) unless it already has that player and flags. The
+  // own role list changes only when the server answers.
+  void AssignPlayer(int32_t role, int32_t player, int32_t flags, bool updateOnly);
+  // A sound played here, and a change of its state, while the game runs
+  // (not guaranteed); the sound list keeps which id each source's sound got.
+  void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
+                 float frequency, AbstractWave *source);
+  void SoundState(AbstractWave *source, int32_t state);
+  // A chat line on the channel with the own name, its first 150 characters.
+  void ChatChannel(int32_t channel, const RString &text);
+  // The game master's choice of a mission (network command 5); the mission
+  // list and the selection flag are cleared whether it went or not.
+  void SelectMission(const RString &mission, int32_t difficulty);
+  // A vote for a mission with the difficulty's name.
+  void VoteMission(const RString &mission, int32_t difficulty);
+  // The sounds played here, in the order played: their creator, id and
+  // source (null once the source is gone).
+  struct ClientSoundRecord {
+    int32_t creator = 0;
+    int32_t soundId = 0;
+    TLink<AbstractWave> source;
+  };
+  const std::vector<ClientSoundRecord> &GetSoundList() const { return _soundList; }
+  // ---- player selection and team switch (networkClientTeamSwitch.cpp) ----
+  // Announces that the player now plays the person (type 18) and, for the
+  // own player, switches to it (or to a seagull without a live person).
+  void SelectPlayer(int32_t player, Person *person, bool respawn);
+  void ProcessSelectPlayer(Person *person, bool respawn, const Vector3P &position);
+  // The persons of the group (respawn mode 4) or side (5) the player of
+  // the person may switch to; none in other modes.
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *person) const;
+  // A team switch: carried out here for a local target, else asked of its
+  // owner; one of the player's own choice waits 5 s after the last.
+  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn);
+  // The take-over of the target by the player; false, with a log line, when
+  // it cannot be taken.
+  bool ProcessTeamSwitch(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn);
+  // The person left: back to the AI, or dead as a respawn.
+  void FinishTeamSwitch(Person *from, bool respawn);
+  virtual void OnTeamSwitchResult(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn,
+                                  bool success);
+  int32_t GetTeamSwitchBlockedUntil() const { return _teamSwitchBlockedUntil; }
   // Answers a bank's signature to the server (type 187) under the accepted
   // keys, guaranteed; false when no signature of an accepted key or no
   // hash of the bank's file can be had.
@@ -396,6 +461,10 @@ private:
   void HandleGameMessage(int32_t type, NetworkMessageContext &ctx);
   // Whether the type is one of those.
   static bool IsGameMessageType(int32_t type);
+  // The selection of a played person (18) and the team switch exchange
+  // (217, 218, 219).
+  void HandleTeamSwitchMessage(int32_t type, NetworkMessageContext &ctx);
+  void SendFinishTeamSwitch(int32_t player, Person *from, Person *to, EntityAI *killer, bool respawn);
   // The messages of the briefing's pool exchange: the grants (158, 159), a
   // unit's gear entry (162) and the pool's halves (163, 164), handed to the
   // open briefing (networkClientPoolMessages.cpp).
@@ -463,7 +532,9 @@ private:
   float _missionParam2 = 0.0f;
   bool _gameMasterSelectMission = false;
   bool _botDirectVoice = false;
-  bool _signedFileAnswer = true;
+  std::vector<ClientSoundRecord> _soundList;
+  int32_t _nextSoundId = 0;
+  int32_t _teamSwitchBlockedUntil = 0;
   int32_t _commandValues[2] = {0, 0};
   AutoArray<MPMissionInfo> _serverMissions;
   RefArray<SquadIdentity> _squads;

@@ -679,7 +679,18 @@ AIBrain *NetworkClientEndpoint::GetBrain(const NetworkId &id) const {
   return NetworkManager::GetInstance().GetNetworkBrain(id);
 }
 
-bool NetworkClientEndpoint::IsGameMessageType(int32_t type) { return FindClientGameRow(type) != nullptr; }
+// The selection of a played person and the team switch exchange, handled
+// beside the table by the team switch's own dispatch.
+namespace {
+bool IsTeamSwitchMessageType(int32_t type) {
+  return type == NMTSelectPlayer || type == NMTAskForTeamSwitch || type == NMTTeamSwitchResult ||
+         type == NMTFinishTeamSwitch;
+}
+} // namespace
+
+bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
+  return FindClientGameRow(type) != nullptr || IsTeamSwitchMessageType(type);
+}
 
 AutoArray<int32_t> NetworkClientEndpoint::GetGameMessageTypes() {
   AutoArray<int32_t> types;
@@ -689,6 +700,10 @@ AutoArray<int32_t> NetworkClientEndpoint::GetGameMessageTypes() {
 
 // The message is of the type's data class (checked by the dispatch).
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
+  if (IsTeamSwitchMessageType(type)) {
+    HandleTeamSwitchMessage(type, ctx);
+    return;
+  }
   if (const ClientGameRow *row = FindClientGameRow(type)) row->handle(*this, type, ctx);
 }
 

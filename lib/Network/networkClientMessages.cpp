@@ -185,16 +185,6 @@ bool NetworkClientEndpoint::IsReceivedFilePathAllowed(const RString &path) {
          ClientPathBelow(target, ClientText(ResolveLocalPath(RString("$\\players"))));
 }
 
-bool NetworkClientEndpoint::TransferFileToServer(const RString &destination, const RString &source) {
-  _recordedCalls.Add(RString(("TransferFileToServer " + ClientText(destination) + " " + ClientText(source)).c_str()));
-  return true;
-}
-
-bool NetworkClientEndpoint::DataSignatureAnswer(int32_t index, const RString &file, int32_t level) {
-  _recordedCalls.Add(RString(("DataSignatureAnswer " + ClientText(file)).c_str()));
-  return _signedFileAnswer;
-}
-
 PlayerIdentity *NetworkClientEndpoint::FindMutableIdentity(int32_t player) {
   for (PlayerIdentity &identity : _identities)
     if (identity.player == player) return &identity;

@@ -153,13 +153,13 @@ public:
   virtual bool IsStandingStill(const NetworkObject &object) const { return false; }
   // The left group took a copy of the right group's waypoints: the other
   // machines copy them too; nothing without a client.
-  void WaypointsCopy(AIGroup *left, AIGroup *right) override {}
+  void WaypointsCopy(AIGroup *left, AIGroup *right) override;
   // The group's flag in the synchronisation of the index was set (active)
   // or cleared: the other machines set it too; nothing without a client.
-  void GroupSynchronization(AIGroup *group, int index, bool active) override {}
+  void GroupSynchronization(AIGroup *group, int index, bool active) override;
   // The machine that owns the group to joins from into it; nothing
   // without a client.
-  void AskForJoinGroups(AIGroup *from, AIGroup *to) override {}
+  void AskForJoinGroups(AIGroup *from, AIGroup *to) override;
   // The message types of changes to a unit's high-command bar.
   static constexpr int32_t HCSetGroupMessage = 204;
   static constexpr int32_t HCRemoveGroupMessage = 205;
@@ -169,8 +169,8 @@ public:
   // machines change the bar too; nothing without a client.
   // HCSetGroup goes to the client.
   void HCSetGroup(AIUnit *unit, const AIHCGroup &entry) override;
-  void HCRemoveGroup(AIUnit *unit, AIGroup *group) override {}
-  void HCClearGroups(AIUnit *unit) override {}
+  void HCRemoveGroup(AIUnit *unit, AIGroup *group) override;
+  void HCClearGroups(AIUnit *unit) override;
   // The client's session state from which waypoint changes are sent.
   static constexpr int32_t ClientStateMissionReceived = 7;
   // The client's session state while the game runs ("BRIEFING READ").
@@ -247,7 +247,7 @@ public:
   virtual void OnDeleteSaveGame(int slot) {}
   virtual RString GetSessionSaveFileName(int slot) const { return RString(); }
   // Tells the server that the data of the named bank do not match.
-  void HackedData(const RString &bankName) override {}
+  void HackedData(const RString &bankName) override;
   // The client's session state and mode; 0 without a client.
   int32_t GetClientState() const override;
   // The server's session state; 0 without a server component.
@@ -318,21 +318,21 @@ public:
   // Sends a sound played here (file, position, speed, volume, frequency and
   // the local wave) to the other machines.
   void PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
-                         float frequency, AbstractWave *wave) override {}
+                         float frequency, AbstractWave *wave) override;
   // Asks the owner of a remote entity to add an impulse to it.
-  void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) override {}
+  void AskForAddImpulse(Entity *entity, const Vector3P &force, const Vector3P &torque) override;
   // Sends the message of the object (its type and transfer) to the server,
   // guaranteed; nothing without a session's client.
   void SendMsg(NetworkSimpleObject *object) override;
   // Tells the remote player of the id that his group learnt of the target
   // (a report of the group); nothing until the session sends it.
-  void ShareTarget(int32_t player, AIGroup *group, Object *target) override {}
+  void ShareTarget(int32_t player, AIGroup *group, Object *target) override;
   // Shows the target to the remote player of the person (a target order
   // of the player's group); nothing until the session sends it.
-  void ShowTarget(Object *person, Target *target) override {}
+  void ShowTarget(Object *person, Target *target) override;
   // Passes a player's answer to the machine that owns the subgroup it
   // answers; nothing until the session sends it.
-  void AskForReceiveUnitAnswer(AIUnit *from, AISubgroup *to, int answer) override {}
+  void AskForReceiveUnitAnswer(AIUnit *from, AISubgroup *to, int answer) override;
   // Sends an init statement of a vehicle to the other machines, which run
   // it too: the message (type 43) goes to the server as guaranteed
   // (SendMsg). Defined with the message object (lib/World/worldInits.cpp).
@@ -350,15 +350,15 @@ public:
   void AskForCreateUnit(NetworkObject *group, const RString &type, const Vector3P &position,
                                 const RString &init, float skill, int32_t rank) override;
   // Asks the owner of a remote object to set its damage.
-  void AskForSetDamage(Object *object, float damage) override {}
+  void AskForSetDamage(Object *object, float damage) override;
   // Asks the owner of a remote object to move it to the transform.
-  void AskForMoveObject(Object *object, const Matrix4P &transform) override {}
+  void AskForMoveObject(Object *object, const Matrix4P &transform) override;
   // Asks the other machines (the owner of a remote object) to apply a
   // computed hit.
   void AskForApplyDoDamage(Object *object, EntityAI *killer, const DamageResult &result,
-                                   const RString &ammo) override {}
+                                   const RString &ammo) override;
   // Tells the other machines that a static object was destroyed.
-  void StaticObjectDestructed(Object *object, int32_t how) override {}
+  void StaticObjectDestructed(Object *object, int32_t how) override;
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none); whether its network object was made (never
   // without a client).
@@ -369,13 +369,13 @@ public:
   // the memory point (-1 none) with the offset in the target's model
   // space, or that it was detached.
   void AttachObject(Object *object, Object *target, int32_t memoryPoint, const Vector3P &offset,
-                            int32_t flags) override {}
-  void DetachObject(Object *object) override {}
+                            int32_t flags) override;
+  void DetachObject(Object *object) override;
   // Announces a shot fired here so that the other machines make it too.
   virtual void CreateShot(Entity *shot) {}
   // Asks the other machines to raise "IncomingMissile" on the target with
   // the ammunition's class name and the shooter.
-  void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) override {}
+  void IncomingMissile(EntityAI *target, const RString &ammo, EntityAI *shooter) override;
   // Sends the update messages of every class of the local object (an
   // entity, a group, a subgroup) through the client at once, guaranteed
   // (UpdateObjectAllClasses); nothing without a client.
@@ -408,8 +408,8 @@ public:
   int32_t SetPlayable(Person *person) override;
   // The group's unconscious leader (null: none) and its leader changed
   // here; the other machines learn of it.
-  void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override {}
-  void GroupSelectLeader(AIGroup *group, AIBrain *leader) override {}
+  void GroupSetUnconsciousLeader(AIBrain *unit, AIGroup *group) override;
+  void GroupSelectLeader(AIGroup *group, AIBrain *leader) override;
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
   void CreateObject(AICenter *center, bool full) override {}
@@ -420,48 +420,48 @@ public:
   // the list of loaded objects.
   void AddLoadedObject(NetworkObject *object) override;
   // Asks the owner of a remote fireplace to light it or put it out.
-  void AskForInflameFire(Fireplace *fireplace, bool burning) override {}
+  void AskForInflameFire(Fireplace *fireplace, bool burning) override;
   // Asks the owner of the entity (and the other machines) to give the
   // phase to its animation sources of the name.
-  void AskForAnimationPhase(Entity *entity, const RString &name, float phase) override {}
+  void AskForAnimationPhase(Entity *entity, const RString &name, float phase) override;
   // Asks the owner of a remote entity to delete it.
-  void AskForDeleteVehicle(Entity *entity) override {}
+  void AskForDeleteVehicle(Entity *entity) override;
   // Asks the owner of a remote dead body to let it sink.
-  void AskForHideBody(EntityAI *body) override {}
+  void AskForHideBody(EntityAI *body) override;
   // Asks the owner of a remote mine to arm or disarm it.
-  void AskForActivateMine(Entity *mine, bool active) override {}
+  void AskForActivateMine(Entity *mine, bool active) override;
   // Sends the weapons and magazines of the entity to its owner.
-  void UpdateWeapons(EntityAIFull *entity) override {}
+  void UpdateWeapons(EntityAIFull *entity) override;
   // Tells the machine of a remote person that it carries the flag of the
   // pole (none for null).
-  void SetFlagCarrier(Person *person, EntityAI *carrier) override {}
+  void SetFlagCarrier(Person *person, EntityAI *carrier) override;
   // Asks the machine of a remote flag pole to give its flag to the person
   // (null: back to the pole).
-  void SetFlagOwner(Person *owner, EntityAI *carrier) override {}
+  void SetFlagOwner(Person *owner, EntityAI *carrier) override;
   // The cargo of a supplier changed here: a weapon (by its type name) or a
   // magazine added, a weapon or a magazine (its type name and rounds left)
   // removed.
-  void AddWeaponCargo(EntityAI *entity, const RString &weapon) override {}
-  void RemoveWeaponCargo(EntityAI *entity, const RString &weapon) override {}
-  void AddMagazineCargo(EntityAI *entity, const Magazine *magazine) override {}
-  void RemoveMagazineCargo(EntityAI *entity, const RString &type, int32_t ammo) override {}
+  void AddWeaponCargo(EntityAI *entity, const RString &weapon) override;
+  void RemoveWeaponCargo(EntityAI *entity, const RString &weapon) override;
+  void AddMagazineCargo(EntityAI *entity, const Magazine *magazine) override;
+  void RemoveMagazineCargo(EntityAI *entity, const RString &type, int32_t ammo) override;
   // Asks the machine of a remote entity to take a weapon or a magazine
   // from the supplier (reload: the magazine may be loaded at once).
-  void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) override {}
-  void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) override {}
+  void ReplaceWeapon(EntityAI *from, EntityAIFull *to, const WeaponType *weapon) override;
+  void ReplaceMagazine(EntityAI *from, EntityAIFull *to, Magazine *magazine, bool reload) override;
   // The weapon exchange with a giver simulated on another machine: a taker
   // asks it for a weapon (with the magazine room its magazines may fill) or
   // for a magazine of a type, and hands back a weapon or a magazine it
   // could not keep.
-  void AskWeapon(EntityAI *giver, EntityAIFull *taker, const WeaponType *weapon, int32_t room) override {}
-  void AskMagazine(EntityAI *giver, EntityAIFull *taker, const MagazineType *type) override {}
-  void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) override {}
-  void ReturnMagazine(EntityAI *giver, Magazine *magazine) override {}
+  void AskWeapon(EntityAI *giver, EntityAIFull *taker, const WeaponType *weapon, int32_t room) override;
+  void AskMagazine(EntityAI *giver, EntityAIFull *taker, const MagazineType *type) override;
+  void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) override;
+  void ReturnMagazine(EntityAI *giver, Magazine *magazine) override;
   // The object of a network id; null when the manager knows none.
   Object *GetObject(const NetworkId &id) const override { return nullptr; }
   // Tells the other machines that the trigger was activated (or
   // deactivated) here.
-  void DetectorActivation(Detector *detector, bool active) override {}
+  void DetectorActivation(Detector *detector, bool active) override;
   // The network object (an object, a group, ...) of a network id; null
   // when the manager knows none.
   virtual NetworkObject *GetNetworkObject(const NetworkId &id) const { return nullptr; }
@@ -483,7 +483,7 @@ public:
   void CreateCommand(AISubgroup *subgroup, Command *command) override {}
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
-  void AskForGetInOrdered(AIBrain *unit, bool ordered) override {}
+  void AskForGetInOrdered(AIBrain *unit, bool ordered) override;
   // The crew positions a get-in request names.
   enum GetInKind : int32_t {
     GetInAsCommander = 1,
@@ -497,24 +497,24 @@ public:
   // request (NMTAskForGetIn) to the server; nothing without a client. The
   // turret is null and the cargo index -1 where the position has none.
   void AskForGetIn(Person *soldier, Transport *vehicle, int32_t position, Turret *turret,
-                           int32_t cargoIndex) override {}
+                           int32_t cargoIndex) override;
   // Asks the owner of a remote entity to select the weapon slot of one of
   // its weapon holders (the turret, or null for the entity's own weapons);
   // -1 deselects.
-  void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) override {}
+  void AskForSelectWeapon(EntityAIFull *entity, Turret *turret, int32_t slot) override;
   // Asks the owner of the persons to move the person to the seat of the
   // action in the vehicle, with the seat's other person (or none) and the
   // cargo seat index (-1 when not cargo).
   void AskForChangePosition(Person *person, EntityAIFull *vehicle, int32_t action, Person *other,
-                                    int32_t cargoIndex) override {}
+                                    int32_t cargoIndex) override;
   // The mission's multiplayer statistics were emptied here.
   virtual void MultiplayerStatsCleared() {}
   void ExplosionDamageEffects(EntityAI *shooter, Object *hitObject, const HitInfo &info, int component,
-                                      bool enemyHit, float factor, float effectsFactor) override {}
+                                      bool enemyHit, float factor, float effectsFactor) override;
   // The entity fired one shot from the slot of the gunner's holder at the
   // target, aiming at the position.
   void FireWeapon(EntityAIFull *entity, Person *gunner, int32_t slot, const Magazine *magazine,
-                          Object *target, const Vector3P &aimPosition) override {}
+                          Object *target, const Vector3P &aimPosition) override;
   // A remote holder spent rounds of the slot here; its owner learns of them.
   virtual void AmmoSpent(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t rounds) {}
   // Seconds since the last update of the remote object arrived; 0 for
@@ -533,19 +533,19 @@ public:
   void Respawn(Person *person, const Vector3P &position) override {}
   // Asks the owner of the person's remote group to hand the dead player
   // another unit of it.
-  void AskForGroupRespawn(Person *person, EntityAI *killer) override {}
+  void AskForGroupRespawn(Person *person, EntityAI *killer) override;
   // Registers the dead body of a local person with the session.
   void AddBody(Person *body) override {}
   // The units of his side the player of the person may switch to; none
   // without a client.
-  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override {}
+  void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override;
   // Asks the server to move the player from one person to another (the
   // flag: as a respawn).
-  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) override {}
+  void AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) override;
   // The player of one person now controls another (the flag: as a respawn).
   void SelectPlayer(Person *from, Person *to, bool respawn) override {}
   // The unit took the player role of the index.
-  void SetRoleIndex(AIBrain *unit, int32_t index) override {}
+  void SetRoleIndex(AIBrain *unit, int32_t index) override;
   // A chat line of a stringtable key and its parameters, sent to every
   // machine on the channel, each showing it in its own language.
   void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
@@ -797,9 +797,9 @@ public:
   // The client's player identities; null without a client.
   const AutoArray<PlayerIdentity> *GetIdentities() const override;
   // Assigns the player to the role with the role's new flags.
-  void AssignPlayer(int32_t role, int32_t player, int32_t flags) override {}
+  void AssignPlayer(int32_t role, int32_t player, int32_t flags) override;
   // Sends the new state of a sound played here.
-  void SoundState(AbstractWave *wave, int32_t state) override {}
+  void SoundState(AbstractWave *wave, int32_t state) override;
   // The server's name of the player; "Unknown player" without a server.
   RString GetPlayerName(int32_t player) const override;
   // The position the server holds for the player; the zero vector without a server.
@@ -814,19 +814,19 @@ public:
   void DeleteCommand(AISubgroup *subgroup, Command *command) override {}
   // Asks the owner of a remote object to apply damage at the model position.
   void AskForDamage(Object *object, EntityAI *owner, const Vector3P &position, float value, float range,
-                    const RString &ammo) override {}
+                    const RString &ammo) override;
   // Asks the owner of a remote vehicle to let the soldier out.
   void AskForGetOut(Person *soldier, Transport *vehicle, Turret *turret, bool eject,
-                    bool parachute) override {}
+                    bool parachute) override;
   // Asks the owner of a remote entity to spend rounds of the slot.
-  void AskForAmmo(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t burst) override {}
+  void AskForAmmo(EntityAIFull *entity, Turret *turret, int32_t slot, int32_t burst) override;
   // Asks the owner of a remote entity to fire the slot at the target.
   void AskForFireWeapon(EntityAIFull *entity, Turret *turret, int32_t slot, Object *target,
-                        bool forceLock) override {}
+                        bool forceLock) override;
   // Asks the server to give the airport to the side.
   void AskForAirportSetSide(int32_t airport, int32_t side) override {}
   // Asks the owner of a remote object to move it to the position.
-  void AskForMoveVector(Object *object, const Vector3P &position) override {}
+  void AskForMoveVector(Object *object, const Vector3P &position) override;
   // A weapon was added to the entity; nothing to do.
   void OnWeaponAdded(EntityAI *entity, const RString &weapon) override {}
   // A weapon was removed from the entity; nothing to do.
@@ -834,11 +834,11 @@ public:
   // Sends the message object to the server, guaranteed (as SendMsg).
   void SendObject(NetworkSimpleObject *object) override { SendMsg(object); }
   // Tells the other machines that the vehicle was destroyed by the killer.
-  void VehicleDestroyed(EntityAI *killed, EntityAI *killer) override {}
+  void VehicleDestroyed(EntityAI *killed, EntityAI *killer) override;
   // Tells the other machines of the damage the shooter did.
-  void VehicleDamaged(EntityAI *damaged, EntityAI *shooter, float damage, const RString &ammo) override {}
+  void VehicleDamaged(EntityAI *damaged, EntityAI *shooter, float damage, const RString &ammo) override;
   // Asks the owner of the flag to cancel taking it.
-  void CancelTakeFlag(EntityAI *carrier) override {}
+  void CancelTakeFlag(EntityAI *carrier) override;
   // Empties the client's list of published variable names.
   void ClearPublicVariables() override {}
   // Publishes every name of that list again.
@@ -857,7 +857,7 @@ public:
   void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
                 const RString &text) override {}
   // A chat line on the channel under the own player name.
-  void ChatChannel(int32_t channel, const RString &text) override {}
+  void ChatChannel(int32_t channel, const RString &text) override;
   // The client's voice channel; -1 for none.
   int32_t GetVoiceChannel() const override;
   // Sets the client's voice channel.
@@ -865,7 +865,7 @@ public:
   // Passes two accommodation values of a player's voice to the client transport.
   void SetVoiceAccommodation(int32_t player, float first, float second) override;
   // Sends a file to the server in segments.
-  void TransferFile(const RString &destination, const RString &source) override {}
+  void TransferFile(const RString &destination, const RString &source) override;
   // The server sends the current mission file.
   void SendMissionFile() override;
   // The progress of the last incoming file; unchanged without a client.
@@ -888,11 +888,11 @@ public:
   // The client's voting progress message; null for none.
   const NetworkSimpleObject *GetVotingProgress() const override { return nullptr; }
   // Picks the mission as game master.
-  void SelectMission(const RString &mission, int32_t value) override {}
+  void SelectMission(const RString &mission, int32_t value) override;
   // Votes for the mission.
-  void VoteMission(const RString &mission, int32_t value) override {}
+  void VoteMission(const RString &mission, int32_t value) override;
   // Asks the owner of a remote unit to allow or forbid its getting in.
-  void AskForAllowGetIn(AIBrain *unit, bool allow) override {}
+  void AskForAllowGetIn(AIBrain *unit, bool allow) override;
   // Ask the server's pool for a weapon or a magazine of the type for the
   // taker's unit and its slot (156, 157; the unit by its brain's id, none
   // without one), and hand a weapon or a magazine back to it (160, 161).

@@ -6,6 +6,7 @@
 #include "El/QStream/qstream.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Objects/object.hpp"
@@ -84,14 +85,20 @@ const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec) {
 
 namespace {
 // Sends the variable of the space in the message object, whose owner link
-// the caller set; nothing for a value that cannot travel.
+// the caller set: a variable not there sends nothing, a nil value travels
+// as no bytes, any other value in its network form (EncodeScriptValue);
+// nothing for a value that cannot travel.
 template <class Message>
 void PublishVariable(NetworkManager &manager, Message &message, GameVarSpace &vars, const RString &name) {
   GameValue value;
-  // A variable not there reads as nil, and nil travels as no bytes.
-  if (vars.VarGet(name.Data() ? name.Data() : "", value) && !value.IsNil()) {
+  if (!vars.VarGet(name.Data() ? name.Data() : "", value)) return;
+  if (value.GetData() && !value.IsNil()) {
     if (!value.CanSerialize()) return;
-    if (!TransferScriptValueToBytes(value, &GlobalGameState(), message.value)) return;
+    QOStrStream out;
+    if (!EncodeScriptValue(value, out)) return;
+    const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
+    message.value.Realloc(static_cast<int>(out.DataSize()));
+    for (uint32_t i = 0; i < out.DataSize(); ++i) message.value.Add(data[i]);
   }
   message.name = name;
   manager.SendMsg(&message);

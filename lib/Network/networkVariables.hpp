@@ -37,7 +37,8 @@ public:
   [[nodiscard]] virtual bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const = 0;
 };
 // The codec in use: the one installed, else the network archive form above
-// over the global game state (the form the senders write).
+// over the global game state. The variable senders write the typed form of
+// EncodeScriptValue (clientSenders.hpp), which this default does not read.
 const ScriptValueCodec &GetScriptValueCodec();
 // Installs a codec (null: back to the network archive form); the codec
 // installed before, which the caller restores when it is done.

@@ -4,6 +4,7 @@
 // published bytes and saved games carry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkVariables.hpp"
@@ -56,6 +58,15 @@ public:
   std::map<std::pair<int32_t, int32_t>, NetworkObject *> objects;
   std::vector<std::pair<int32_t, std::shared_ptr<NetworkMessage>>> sent;
 };
+
+std::vector<uint8_t> Bytes(const AutoArray<uint8_t> &bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
+// The bytes EncodeScriptValue writes for the value.
+std::vector<uint8_t> NetworkForm(const GameValue &value) {
+  QOStrStream out;
+  EXPECT_TRUE(EncodeScriptValue(value, out));
+  const auto *data = reinterpret_cast<const uint8_t *>(out.Data());
+  return std::vector<uint8_t>(data, data + out.DataSize());
+}
 
 class VariableCommandsTest : public commandtest::ScriptWorldTest<ScriptWorld, RecordingClient> {
 protected:
@@ -175,17 +186,16 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   const NetworkMessageObjectSetVariable &object = network.Variable(0);
   EXPECT_EQ(object.object, (NetworkId{2, 17}));
   EXPECT_STREQ(object.name.Data(), "score");
-  GameValue loaded;
-  ASSERT_TRUE(TransferScriptValueFromBytes(object.value, state.get(), loaded));
-  EXPECT_EQ(loaded.GetScalar(), 7);
+  // The value in its network form: the type's name, then the number.
+  EXPECT_EQ(Bytes(object.value), NetworkForm(GameValue(7.0f)));
+  EXPECT_EQ(object.value.Size(), 4 + int(std::strlen(GameScalar.GetSingle()->_name.Data())) + 4);
 
   Run("g setVariable [\"Team\", \"red\", true]");
   ASSERT_EQ(network.sent.size(), 2u);
   EXPECT_EQ(network.sent[1].first, 225);
   const auto &groupVariable = network.Variable<NetworkMessageGroupSetVariable>(1);
   EXPECT_EQ(groupVariable.group, (NetworkId{3, 5}));
-  ASSERT_TRUE(TransferScriptValueFromBytes(groupVariable.value, state.get(), loaded));
-  EXPECT_STREQ(loaded.GetString().Data(), "red");
+  EXPECT_EQ(Bytes(groupVariable.value), NetworkForm(GameValue("red")));
 
   // Nil travels as the name without bytes.
   Run("u setVariable [\"x\", nil, true]");
@@ -193,8 +203,10 @@ TEST_F(VariableCommandsTest, PublishedValuesAreQueuedForTheServer) {
   EXPECT_STREQ(network.Variable(2).name.Data(), "x");
   EXPECT_EQ(network.Variable(2).value.Size(), 0);
 
-  // The plain object has no space: nothing.
+  // The plain object has no space: nothing; nor does a variable it lacks.
   Run("h setVariable [\"x\", 1, true]");
+  EXPECT_EQ(network.sent.size(), 3u);
+  network.PublicObjectVariable(soldier, RString("missing"));
   EXPECT_EQ(network.sent.size(), 3u);
 }
 

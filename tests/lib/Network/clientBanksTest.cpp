@@ -72,27 +72,62 @@ private:
 };
 
 TEST_F(ClientSignaturesTest, TheFullCheckAnswersEverySignedBankAndReportsTheOthers) {
-  client->SetSignedFileAnswer(true);
+  work.Write("extra.bin", "extra data");
+  Tool({"sign", "seed:1:1024", "k1", "extra.bin", "extra.bin.k1.zqsign"});
   Ask(-1, {"extra.bin"});
   const auto answers = Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer);
-  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers.size(), 2u) << "the signed file is answered too";
   EXPECT_EQ(Text(answers[0]->filename), "alpha.pbo");
   EXPECT_EQ(Text(answers[0]->keyName), "k1");
   EXPECT_EQ(answers[0]->hash.Size(), 20);
-  EXPECT_EQ(client->GetRecordedCalls().Size(), 1) << "the signed file is answered too";
+  EXPECT_EQ(Text(answers[1]->filename), "extra.bin");
+  EXPECT_EQ(answers[1]->index, 2);
+  EXPECT_EQ(Text(answers[1]->keyName), "k1");
+  EXPECT_GT(answers[1]->signature.Size(), 0);
+  EXPECT_EQ(answers[1]->hash.Size(), 20);
   EXPECT_EQ(Hacked(0), std::vector<std::string>{"beta.pbo"});
   ASSERT_FALSE(clock.warnings.empty());
   EXPECT_NE(clock.warnings.back().find("\"beta.pbo\""), std::string::npos) << clock.warnings.back();
 }
 
 TEST_F(ClientSignaturesTest, MoreThanSixMissingNamesEndWithAnEllipsis) {
-  client->SetSignedFileAnswer(false);
+  // Files that do not exist have no signature.
   Ask(-1, {"f1", "f2", "f3", "f4", "f5", "f6", "f7"});
   EXPECT_EQ(Hacked(0).size(), 8u);
   ASSERT_FALSE(clock.warnings.empty());
   const std::string &warning = clock.warnings.back();
   EXPECT_NE(warning.find("\"beta.pbo\", \"f1\", \"f2\", \"f3\", \"f4\", \"f5\", ..."), std::string::npos) << warning;
   EXPECT_EQ(warning.find("f6"), std::string::npos);
+}
+
+TEST_F(ClientSignaturesTest, ASignedFileIsAnsweredWithItsKeySignatureAndHash) {
+  work.Write("extra.bin", "extra data");
+  work.Write("plain.bin", "plain data");
+  Tool({"sign", "seed:1:1024", "k1", "extra.bin", "extra.bin.k1.zqsign"});
+  EXPECT_FALSE(client->DataSignatureAnswer(4, RString("plain.bin"), 0));
+  EXPECT_TRUE(Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer).empty()) << "no signature";
+
+  EXPECT_TRUE(client->DataSignatureAnswer(5, RString("extra.bin"), 0));
+  auto answers = Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->index, 5);
+  EXPECT_EQ(Text(answers[0]->filename), "extra.bin");
+  EXPECT_EQ(Text(answers[0]->keyName), "k1");
+  EXPECT_EQ(answers[0]->keyContent.Size(), client->GetAcceptedKeys()[0].key.Size());
+  EXPECT_GT(answers[0]->signature.Size(), 0);
+  EXPECT_EQ(answers[0]->hash.Size(), 20);
+  EXPECT_FALSE(Reported("DataSignatures::GetHash(answer._hash, answer._filename)"));
+
+  // The signature stays, the file is gone: its hash cannot be had, which is
+  // reported, and the answer goes all the same.
+  client->GetMessageQueue().Clear();
+  std::filesystem::remove(work.Path() / "extra.bin");
+  EXPECT_TRUE(client->DataSignatureAnswer(6, RString("extra.bin"), 0));
+  EXPECT_TRUE(Reported("DataSignatures::GetHash(answer._hash, answer._filename)"));
+  answers = Sent<NetworkMessageDataSignatureAnswer>(NMTDataSignatureAnswer);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->index, 6);
+  EXPECT_EQ(answers[0]->hash.Size(), 0);
 }
 
 TEST_F(ClientSignaturesTest, ASpotCheckTakesTheIndexModuloTheItems) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
@@ -102,9 +103,12 @@ TEST_F(ClientMessagesTest, ACustomFaceIsOfferedUpToItsSizeLimit) {
     NetworkMessageContext ctx(message.get(), joining.GetFormat(NMTPlayer), NMCCreate, true);
     (void)player.TransferMsg(ctx);
     joining.HandleMessage(1, message.get(), NMTPlayer);
-    ASSERT_EQ(joining.GetRecordedCalls().Size(), 1) << c.paaSize;
-    const std::string call = Text(joining.GetRecordedCalls()[0]);
-    EXPECT_NE(call.find(std::string("#\\players\\Bob\\") + c.offered), std::string::npos) << call;
+    std::vector<std::string> uploads;
+    for (const NetworkQueuedMessage &entry : joining.GetMessageQueue())
+      if (entry.type == NMTTransferFileToServer)
+        uploads.push_back(Text(static_cast<const NetworkMessageTransferFileToServer &>(*entry.message).path));
+    ASSERT_FALSE(uploads.empty()) << c.paaSize;
+    EXPECT_NE(uploads[0].find(std::string("#\\players\\Bob\\") + c.offered), std::string::npos) << uploads[0];
     std::filesystem::remove_all(folder);
   }
 }
