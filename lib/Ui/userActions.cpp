@@ -57,8 +57,19 @@ UserActionDesc *UserActionRows() {
   static UserActionDesc *const table = [] {
     auto *rows = new UserActionDesc[UserActionCount];
     for (int i = 0; i < UserActionCount; ++i) {
+      // The string-table key spells the name's words in capitals joined by
+      // '_': "NetworkPlayers" is "STR_USRACT_NETWORK_PLAYERS", "User1"
+      // "STR_USRACT_USER_1".
       std::string id = "STR_USRACT_";
-      for (const char *c = UserActionNames[i]; *c; ++c) id.push_back(char(std::toupper(static_cast<unsigned char>(*c))));
+      const char *name = UserActionNames[i];
+      for (const char *c = name; *c; ++c) {
+        const unsigned char now = static_cast<unsigned char>(*c);
+        const unsigned char before = c > name ? static_cast<unsigned char>(c[-1]) : 0;
+        if (before && ((std::isupper(now) && (std::islower(before) || std::isdigit(before))) ||
+                       (std::isdigit(now) && std::isalpha(before))))
+          id.push_back('_');
+        id.push_back(char(std::toupper(now)));
+      }
       rows[i].name = RStringB(UserActionNames[i]);
       rows[i].stringId = RStringB(id.c_str());
     }

@@ -21,6 +21,22 @@ TEST(UserActionTable, NamesAreFoundIgnoringCase) {
   EXPECT_STREQ(UserActionTable()[36].stringId.Data(), "STR_USRACT_HEADLIGHTS");
 }
 
+TEST(UserActionTable, TheStringKeysJoinTheNamesWordsWithUnderscores) {
+  const struct {
+    const char *name;
+    const char *key;
+  } rows[] = {
+      {"NetworkPlayers", "STR_USRACT_NETWORK_PLAYERS"}, {"IngamePause", "STR_USRACT_INGAME_PAUSE"},
+      {"MoveForward", "STR_USRACT_MOVE_FORWARD"},       {"User1", "STR_USRACT_USER_1"},
+      {"User20", "STR_USRACT_USER_20"},                 {"CompassToggle", "STR_USRACT_COMPASS_TOGGLE"},
+  };
+  for (const auto &row : rows) {
+    const int32_t action = FindUserAction(row.name);
+    ASSERT_GE(action, 0) << row.name;
+    EXPECT_STREQ(UserActionTable()[action].stringId.Data(), row.key) << row.name;
+  }
+}
+
 TEST(UserActionTable, EveryNamedActionHasOneRowAtItsIndex) {
   struct Row {
     const char *name;

@@ -50,7 +50,7 @@ TEST_F(KeyConfigTest, CollisionsFollowTheCollisionSetsAndTheOverlapOfCodes) {
   EXPECT_EQ(Str(keys.GetCollisionText(ActionA, LCtrl)), "STR_USRACT_GEAR,...") << "a third colliding action";
   keys.RemoveKey(UAUser1, LCtrl);
   keys.ToggleKey(UAMoveForward, LCtrl);
-  EXPECT_EQ(Str(keys.GetCollisionText(ActionA, LCtrl)), "STR_USRACT_MOVEFORWARD,...");
+  EXPECT_EQ(Str(keys.GetCollisionText(ActionA, LCtrl)), "STR_USRACT_MOVE_FORWARD,...");
   keys.RemoveKey(UAMoveForward, LCtrl);
 
   // A combination collides with the plain key that serves as its modifier.
@@ -106,7 +106,7 @@ TEST_F(KeyConfigTest, TheDisplayShowsTheGroupsAndTheirActions) {
   DisplayConfigure &display = Configure();
   EXPECT_EQ(Rows(display, 108), (std::vector<std::string>{"Basic", "Other"}));
   EXPECT_EQ(Rows(display, 102), (std::vector<std::string>{"STR_USRACT_FIRE", "STR_USRACT_GEAR",
-                                                           "STR_USRACT_LOCKTARGETS"}));
+                                                           "STR_USRACT_LOCK_TARGETS"}));
   EXPECT_EQ(Vec(Keys().GetKeys(ActionB)), std::vector<int32_t>{KeyX}) << "filled from the mapping";
   EXPECT_EQ(display.GetChild(), nullptr) << "showing a group opens no dialog";
   EXPECT_TRUE(Keys().OnKeyDown(208));  // Down
@@ -115,7 +115,7 @@ TEST_F(KeyConfigTest, TheDisplayShowsTheGroupsAndTheirActions) {
   EXPECT_FALSE(Keys().IsHandlingKey());
   List(display, 108)->SetCurSel(1, true);
   EXPECT_EQ(display.GetShownGroup(), 1);
-  EXPECT_EQ(Rows(display, 102), std::vector<std::string>{"STR_USRACT_MOVEFORWARD"});
+  EXPECT_EQ(Rows(display, 102), std::vector<std::string>{"STR_USRACT_MOVE_FORWARD"});
   EXPECT_EQ(display.GetChild(), nullptr);
 
   // OK writes the key list back into the mapping; Cancel does not.

@@ -53,7 +53,7 @@ protected:
     ProfileTest::SetUp();
     Use(false, true);
     GlobalStrings("STR_USRACT_FIRE,Fire\nSTR_USRACT_GEAR,Gear\nSTR_USRACT_BINOCULAR,Binocular\n"
-                  "STR_USRACT_PERSONVIEW,View\nSTR_YAXIS_NORMAL,Normal\nSTR_YAXIS_REVERTED,Reverted\n"
+                  "STR_USRACT_PERSON_VIEW,View\nSTR_YAXIS_NORMAL,Normal\nSTR_YAXIS_REVERTED,Reverted\n"
                   "STR_FOREFDB_ENABLED,Rumble on\nSTR_FOREFDB_DISABLED,Rumble off\n"
                   "STR_CONTROLLER_SENSITIVITY_LOW,Low\nSTR_CONTROLLER_SENSITIVITY_MEDIUM,Medium\n"
                   "STR_CONTROLLER_SENSITIVITY_HIGH,High\n");
