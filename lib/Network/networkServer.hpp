@@ -27,6 +27,7 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/serverIntegrity.hpp"
 #include "lib/Network/votings.hpp"
+#include "lib/Vehicles/turretFunctors.hpp"
 
 class CheckSquadObject;
 class FixedItemsPool;
@@ -540,6 +541,8 @@ public:
   void SetPlayerState(int32_t player, int32_t state);
   // The time (ms) the player reached "BRIEFING READ"; 2147483647 unknown.
   int32_t GetPlayerPlayTime(int32_t player) const;
+  // The player's join time: the same record field.
+  int32_t GetPlayerJoinTime(int32_t player) const;
   // The player's camera position; the zero vector for an unknown player.
   Vector3P GetPlayerPosition(int32_t player) const;
   // The transport reports the player's voice: its voice id becomes its
@@ -589,8 +592,10 @@ public:
   // The server's own client chooses the joining player's unit (the check
   // "_parent->GetClient()" without one).
   void ChoosePlayerCandidate(int32_t player);
-  // ---- later work the client states reach; each records its call ----
+  // The mission header (unless only the roles), every role (17) with its
+  // index, then the two mission parameters (133), all guaranteed.
   virtual void SendRoles(int32_t player, bool rolesOnly);
+  // ---- later work the client states reach; each records its call ----
   // Records the call, marks the player's mission file valid and moves him
   // to "MISSION RECEIVED".
   virtual void SendMissionFile(int32_t player);
@@ -787,4 +792,21 @@ private:
   int32_t _endTimeOffset = 0;
   int32_t _nextServerTime = 300000;
   uint32_t _pendingIdentityTimeout = 0;
+};
+
+// Adds a role per taken turret of a vehicle type to the server's roles: a
+// turret without "hasGunner" is skipped; an armed turret that is not the
+// primary observer is taken with `gunners`, any other with `others`. The
+// first role made leads when `leader` is set; the walk never stops.
+class AddTurretRoles : public ITurretTypeFunc {
+public:
+  AddTurretRoles(NetworkServer &server, const PlayerRole &role, int *count, bool gunners, bool others, bool leader)
+      : _server(server), _role(role), _count(count), _gunners(gunners), _others(others), _leader(leader) {}
+  bool operator()(const EntityAIType &vehicleType, const TurretType &turret, const TurretPath &path) override;
+
+private:
+  NetworkServer &_server;
+  PlayerRole _role;
+  int *_count;
+  bool _gunners, _others, _leader;
 };

@@ -51,8 +51,6 @@ void NetworkServer::RunPlayerHandler(bool connected, const NetworkPlayerInfo &in
 
 // ---- later work, recorded ----
 
-void NetworkServer::SendRoles(int32_t player, bool rolesOnly) { NoteOperation("SendRoles", player, rolesOnly); }
-
 void NetworkServer::SendMissionFile(int32_t player) {
   NoteOperation("SendMissionFile", player);
   if (NetworkPlayerInfo *info = GetPlayerInfo(player)) info->missionFileValid = true;

@@ -16,6 +16,7 @@
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Vehicles/turretType.hpp"
 
 namespace {
 // The respawn modes whose role life state the server leaves to the units.
@@ -151,6 +152,45 @@ int NetworkServer::ChooseRole(const RString &name) {
   for (int side = 0; side < ServerBalancedSides; ++side)
     if (firstFree[side] >= 0 && (best < 0 || counted[side] < counted[best])) best = side;
   return best < 0 ? -1 : firstFree[best];
+}
+
+void NetworkServer::SendRoles(int32_t player, bool rolesOnly) {
+  if (_missionHeader) {
+    _missionHeader->updateOnly = false;
+    if (!rolesOnly) SendObjectMessage(player, _missionHeader.get(), NMFGuaranteed);
+  }
+  const NetworkMessageFormat *format = GetFormat(NMTPlayerRole);
+  for (int index = 0; index < _roles.Size(); ++index) {
+    const Ref<NetworkMessage> message(CreateMessage(NMTPlayerRole).release());
+    auto *data = dynamic_cast<NetworkMessagePlayerRole *>(message.GetRef());
+    if (!data || !format) return;
+    data->time = CurrentTimeMs();
+    data->index = index;
+    NetworkMessageContext context(data, format, NMCCreate, true);
+    context.SetComponent(this);
+    if (_roles[index].TransferMsg(context) != TMOK) continue;
+    SendNetworkMessage(player, data, NMTPlayerRole, NMFGuaranteed);
+  }
+  if (rolesOnly) return;
+  MissionParamsMessage params;
+  params.param1 = _missionParam1;
+  params.param2 = _missionParam2;
+  SendObjectMessage(player, &params, NMFGuaranteed);
+}
+
+int32_t NetworkServer::GetPlayerJoinTime(int32_t player) const { return GetPlayerPlayTime(player); }
+
+bool AddTurretRoles::operator()(const EntityAIType &, const TurretType &turret, const TurretPath &path) {
+  if (!turret.HasGunner()) return false;
+  const bool armed = turret.GetWeapons()._weapons.Size() > 0;
+  const bool taken = armed && !turret.IsPrimaryObserver() ? _gunners : _others;
+  if (!taken) return false;
+  _role.turret.Clear();
+  for (int i = 0; i < path.Size(); ++i) _role.turret.Add(path[i]);
+  _role.leader = *_count == 0 ? _leader : false;
+  _server.GetRoles().Add(_role);
+  ++*_count;
+  return false;
 }
 
 // ---- chat and voice recipients ----
