@@ -258,3 +258,71 @@ TEST_F(ServerClientStatesTest, ADeadSenderOnTheGroupChannelReachesOnlyTheDeadOrA
 }
 
 } // namespace
+
+namespace {
+
+class ServerLateJoinerTest : public ServerClientStatesTest {
+protected:
+  // A record whose creation is a message of its type, or a plain object
+  // message for a type without a data class of its own.
+  NetworkServer::ObjectInfo *Record(int32_t id, int32_t type) {
+    Ref<NetworkMessage> creation(server->CreateMessage(type).release());
+    if (!creation) creation = new NetworkMessageNetworkObject;
+    return server->CreateObjectInfo(NetworkId{4, id}, 4, creation, type);
+  }
+};
+
+TEST_F(ServerLateJoinerTest, AJoinerGetsTheObjectsInTypeOrderThenTheUpdatesAndTheKeptMessages) {
+  // Stored in an order the replay must change. (The brains and units go
+  // last, as fresh copies of their type's message.)
+  Record(2, NMTCreateAISubgroup);
+  NetworkServer::ObjectInfo *vehicle = Record(3, NMTCreateVehicle);
+  Record(4, NMTCreateCommand);
+  Record(5, NMTCreateAIGroup);
+  Record(6, NMTCreateAICenter);
+  vehicle->current[NMCUpdateGeneric] = {NMTUpdateVehicle, 4, Ref<NetworkMessage>(server->CreateMessage(NMTUpdateVehicle).release())};
+  vehicle->current[NMCUpdatePosition] = {NMTUpdateClientInfoDpid, 4,
+                                         Ref<NetworkMessage>(server->CreateMessage(NMTUpdateClientInfoDpid).release())};
+  server->AddInitMessage(NMTPublicVariable, server->CreateMessage(NMTPublicVariable).release());
+  server->SetServerState(NSSPlaying);
+  Info(3).clientState = NCSMissionAsked;
+  Clear();
+
+  server->OnClientStateChanged(3, NCSRoleAssigned);
+  EXPECT_FALSE(clock.Reported("info->clientState == NCSMissionReceived"));
+  EXPECT_EQ(Queued(3), (std::vector<int32_t>{NMTClientState, NMTMissionStats, NMTCreateVehicle, NMTCreateAICenter,
+                                             NMTCreateAIGroup, NMTCreateAISubgroup, NMTUpdateVehicle,
+                                             NMTPublicVariable, NMTClientState}));
+  const auto *stats = dynamic_cast<const NetworkMessageMissionStats *>(Info(3)._messageQueue[1].message.GetRef());
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->toCreate, 5);
+  EXPECT_EQ(stats->toUpdate, 5);
+  EXPECT_EQ(Info(3)._messageQueue[2].message.GetRef(), vehicle->creation.GetRef());
+  EXPECT_EQ(Info(3).clientState, NCSGameLoaded);
+  EXPECT_TRUE(Info(3).joinPending) << "the game runs: the unit is chosen later";
+}
+
+TEST_F(ServerLateJoinerTest, APlayerWithAUnitRecordInTheBriefingIsNotAway) {
+  Info(3).clientState = NCSBriefingRead;
+  Info(3).unit = NetworkId{4, 1};
+  EXPECT_TRUE(server->IsDeadOrAway(Info(3))) << "no record of his unit";
+  NetworkServer::ObjectInfo *unit = Record(1, NMTCreateAIUnit);
+  EXPECT_FALSE(server->IsDeadOrAway(Info(3))) << "no full update yet";
+  // A full update of another kind says nothing of the life state.
+  unit->current[NMCUpdateGeneric] = {NMTUpdateVehicle, 4,
+                                     Ref<NetworkMessage>(server->CreateMessage(NMTUpdateVehicle).release())};
+  EXPECT_FALSE(server->IsDeadOrAway(Info(3)));
+  Info(3).clientState = NCSGameLoaded;
+  EXPECT_TRUE(server->IsDeadOrAway(Info(3)));
+
+  // Alive in the briefing, he is left out of a dead sender's group chat.
+  Info(3).clientState = NCSBriefingRead;
+  AddRole(0, 3, 1, 1), AddRole(0, 4, 1, 1);
+  AutoArray<int32_t> list;
+  server->GetChatRecipients(list, 3, 4, false);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.end()), (std::vector<int32_t>{2}));
+  server->GetChatRecipients(list, 3, 3, false);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.end()), (std::vector<int32_t>{4}));
+}
+
+} // namespace
