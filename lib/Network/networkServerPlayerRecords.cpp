@@ -222,7 +222,8 @@ void AddRecipient(AutoArray<int32_t> &list, const NetworkPlayerInfo &info, bool 
 } // namespace
 
 void NetworkServer::GetChatRecipients(AutoArray<int32_t> &list, int32_t channel, int32_t sender, bool voice) {
-  list.Clear();
+  // Emptied, its room kept for the next call.
+  list.Resize(0);
   if (channel == CCGroup) {
     const NetworkPlayerInfo *from = GetPlayerInfo(sender);
     if (from && IsDeadOrAway(*from)) {
@@ -255,7 +256,8 @@ void NetworkServer::GetChatRecipients(AutoArray<int32_t> &list, int32_t channel,
 
 void NetworkServer::GetUnitRecipients(AutoArray<int32_t> &list, const AutoArray<NetworkId> &units, int32_t sender,
                                       bool voice) {
-  list.Clear();
+  // Emptied, its room kept for the next call.
+  list.Resize(0);
   for (const NetworkPlayerInfo &info : _players) {
     if (info.dpid == sender || info.clientState < NCSConnected) continue;
     for (const NetworkId &unit : units)
