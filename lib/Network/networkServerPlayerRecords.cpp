@@ -99,8 +99,10 @@ void NetworkServer::OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessag
   ctx.SetComponent(this);
   PlayerRoleUpdateMessage update;
   if (TransferFailed(update.TransferMsg(ctx))) return;
-  // A peer's index outside the list names no role.
+  // A peer's index outside the list names no role, and a role is held by
+  // a present player or by none (1).
   if (update.index < 0 || update.index >= _roles.Size()) return;
+  if (update.player != PlayerRole::AIPlayer && !GetPlayerInfo(update.player)) return;
   int held = -1;
   if (update.player != PlayerRole::AIPlayer)
     for (int i = 0; i < _roles.Size(); ++i)
