@@ -174,7 +174,10 @@ TEST_F(ServerClientStatesTest, RoleUpdatesFollowTheServerStateTheRespawnModeAndT
   Clear();
   RoleUpdate(99, 4, LifeDead);
   RoleUpdate(-1, 4, LifeDead);
+  // Nor is a role given to a player who is not there.
+  RoleUpdate(0, 9, LifeDead);
   EXPECT_TRUE(Queued(4).empty());
+  EXPECT_EQ(server->GetRoles()[0].player, PlayerRole::AIPlayer);
 
   Respawn(3);
   server->SetRoleLifeState(1, LifeDead);
