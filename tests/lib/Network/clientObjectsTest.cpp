@@ -16,7 +16,9 @@
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/sessionMessages.hpp"
+#include "lib/Landscape/landscape.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
 
@@ -208,6 +210,21 @@ TEST_F(ClientObjectsTest, GetObjectSearchesRemoteThenLocalAndNeverTheTablesForSt
   EXPECT_EQ(client->GetObject(NetworkId{1, 5}), nullptr);
   EXPECT_EQ(client->GetObject(NetworkId{1, 0x7fffffff}), nullptr);
   EXPECT_EQ(client->GetObject(NetworkId{1, -1}), nullptr);
+  // With a landscape: its static object is found by its id, an id past its
+  // squares answers null.
+  {
+    Landscape land(GEngine, &world, true);
+    ASSERT_TRUE(land.SetDimensions(16, 16, 16, 16, Landscape::DefaultLandGrid));
+    Landscape *previous = GLandscape;
+    GLandscape = &land;
+    Ref<objlisttest::TestObject> house = new objlisttest::TestObject(nullptr, ObjectId::Static(3, 4, 2));
+    house->SetPosition(Vector3P(175, 0, 225));
+    land.AddObjectToSquare(house.GetRef(), 3, 4);
+    EXPECT_EQ(client->GetObject(house->GetNetworkId()), house.GetRef());
+    EXPECT_EQ(client->GetObject(NetworkId{1, ObjectId::Static(40, 4, 2).Encode()}), nullptr);
+    EXPECT_EQ(client->GetObject(NetworkId{1, 0x7fffffff}), nullptr);
+    GLandscape = previous;
+  }
   {
     ProbeObject gone(NetworkId{6, 2});
     client->GetRemoteObjects().Add(NetworkRemoteObjectInfo{NetworkId{6, 2}, SoftLink<NetworkObject>(&gone)});
