@@ -455,3 +455,34 @@ TEST_F(ClientObjectsTest, DestroyingTheDatabaseLeavesNothingLocal) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientPersonOwnerTest, AUnitWhoseRoleNoPlayerMayTakeLeavesTheGame) {
+  brain->SetAINetworkId(NetworkId{5, 21});
+  brain->SetPlayerRoleIndex(0);
+  PlayerRole role;
+  role.flags = 0; // no AI may play it
+  client->GetRoles().Add(role);
+  client->OnChangeOwner(5, 20, 2, false);
+  EXPECT_EQ(person->GetBrain(), nullptr);
+  EXPECT_FLOAT_EQ(person->GetTotalDamage(), 1.0f);
+  EXPECT_TRUE(person->IsLocal());
+  const auto deleted = Sent<NetworkMessageDeleteObject>(NMTDeleteObject);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0]->creator, 5);
+  EXPECT_EQ(deleted[0]->id, 21);
+  EXPECT_TRUE(client->GetRespawnQueue().Size() == 0);
+}
+
+TEST_F(ClientPersonOwnerTest, AUnitWhoseRoleAnAIMayPlayStays) {
+  brain->SetPlayerRoleIndex(0);
+  PlayerRole role;
+  role.flags = PlayerRole::PRFEnabledAI;
+  client->GetRoles().Add(role);
+  client->OnChangeOwner(5, 20, 2, false);
+  EXPECT_EQ(person->GetBrain(), brain.GetRef());
+  EXPECT_FLOAT_EQ(person->GetTotalDamage(), 0.0f);
+}
+
+} // namespace
