@@ -486,3 +486,35 @@ TEST_F(ClientPersonOwnerTest, AUnitWhoseRoleAnAIMayPlayStays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientObjectsTest, ALoadedGameAnnouncesItsEntitiesUnderTheirOwnIds) {
+  InState(NCSBriefingRead);
+  const int before = client->GetLocalObjects().Size();
+  client->SetNextId(30);
+  Ref<Entity> saved = new Entity(nullptr, nullptr, CreateObjectId{});
+  saved->SetNetworkId(NetworkId{6, 12});
+  Ref<Entity> landscapeObject = new Entity(nullptr, nullptr, CreateObjectId{});
+  landscapeObject->SetNetworkId(NetworkId{1, 40});
+  Ref<Entity> unnamed = new Entity(nullptr, nullptr, CreateObjectId{});
+  world.Vehicles().Add(saved);
+  world.SlowVehicles().Add(landscapeObject);
+  world.FastVehicles().Add(unnamed);
+  client->RegisterLoadedObjects();
+  world.Vehicles().Clear();
+  world.SlowVehicles().Clear();
+  world.FastVehicles().Clear();
+
+  EXPECT_EQ(client->GetNextId(), 30) << "no new ids";
+  ASSERT_EQ(client->GetLocalObjects().Size(), before + 1);
+  EXPECT_EQ(client->GetLocalObjects()[before].id, (NetworkId{6, 12}));
+  EXPECT_TRUE(saved->IsLocal());
+  const auto sent = Sent<NetworkMessageCreateVehicle>(NMTCreateVehicle);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]->objectCreator, 6);
+  EXPECT_EQ(sent[0]->objectId, 12);
+  EXPECT_EQ(sent[0]->list, 0);
+}
+
+} // namespace
