@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiCommand.hpp"
+#include "lib/AI/aiSubgroup.hpp"
 #include "lib/Entities/entity.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityMessages.hpp"
@@ -515,6 +517,33 @@ TEST_F(ClientObjectsTest, ALoadedGameAnnouncesItsEntitiesUnderTheirOwnIds) {
   EXPECT_EQ(sent[0]->objectCreator, 6);
   EXPECT_EQ(sent[0]->objectId, 12);
   EXPECT_EQ(sent[0]->list, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClientObjectsTest, AReceivedCommandDeletionLeavesTheSubgroupAndTheTable) {
+  InState(NCSBriefingRead);
+  Ref<AISubgroup> subgroup = new AISubgroup;
+  subgroup->SetNetworkId(NetworkId{5, 31});
+  ::Command order;
+  order._message = ::Command::Move;
+  subgroup->ReceiveCommand(order);
+  ::Command *command = subgroup->GetCommand();
+  ASSERT_NE(command, nullptr);
+  command->SetNetworkId(NetworkId{5, 30});
+  client->GetRemoteObjects().Add(NetworkRemoteObjectInfo{NetworkId{5, 31}, SoftLink<NetworkObject>(subgroup.GetRef())});
+  client->GetRemoteObjects().Add(NetworkRemoteObjectInfo{NetworkId{5, 30}, SoftLink<NetworkObject>(command)});
+
+  NetworkMessageDeleteCommand message;
+  message.creator = 5;
+  message.id = 30;
+  message.subgrp = NetworkId{5, 31};
+  client->HandleMessage(1, &message, NMTDeleteCommand);
+  EXPECT_FALSE(subgroup->HasCommand());
+  ASSERT_EQ(RemoteCount(), 1);
+  EXPECT_EQ(client->GetRemoteObjects()[0].id, (NetworkId{5, 31}));
 }
 
 } // namespace
