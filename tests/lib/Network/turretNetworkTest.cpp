@@ -1,13 +1,19 @@
-// The roles the server makes for the turrets of a vehicle type.
+// The roles the server makes for the turrets of a vehicle type, and a
+// client's vehicle announced with its turrets.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Vehicles/transport.hpp"
+#include "lib/Vehicles/transportMessages.hpp"
+#include "lib/Vehicles/turret.hpp"
 #include "lib/Vehicles/turretType.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/lib/Network/sessionTransportPair.hpp"
 #include "tests/lib/Vehicles/crewedTypeFixture.hpp"
 
 namespace {
@@ -29,13 +35,13 @@ class CfgVehicles {
 };
 )";
 
-class ServerTurretRolesTest : public crewtest::CrewedTypeTest {
+class TurretNetworkTest : public crewtest::CrewedTypeTest {
 protected:
   void SetUp() override { UseCrew(TurretRolesConfig); }
   servertest::ServerClock clock;
 };
 
-TEST_F(ServerTurretRolesTest, TheFlagsChooseTheTurretsAndOnlyTheFirstRoleLeads) {
+TEST_F(TurretNetworkTest, TheFlagsChooseTheTurretsAndOnlyTheFirstRoleLeads) {
   Ref<crewtest::OpenTransportType> type = Make("Crewed");
   struct Case {
     bool gunners, others, leader;
@@ -65,6 +71,30 @@ TEST_F(ServerTurretRolesTest, TheFlagsChooseTheTurretsAndOnlyTheFirstRoleLeads) 
     EXPECT_EQ(leaders, c.leaders) << c.gunners << c.others;
     EXPECT_EQ(count, int(c.paths.size()));
   }
+}
+
+TEST_F(TurretNetworkTest, AClientsVehicleIsAnnouncedBeforeEachOfItsTurretsWithItsPath) {
+  clienttest::SessionTransportPair pair;
+  NetworkClientEndpoint client(nullptr, 0);
+  ASSERT_EQ(clienttest::ReceiveServerFormats(client), NMTN - 4);
+  client.SetCreatorId(7);
+  client.OnServerStateChanged(NSSSendingMission);
+  client.SetClientState(NCSBriefingRead);
+  client.GetMessageQueue().Clear();
+  Ref<Transport> vehicle = new Transport(Make("Crewed"), nullptr, true);
+  ASSERT_EQ(vehicle->GetTurrets().Size(), 3);
+  ASSERT_TRUE(client.CreateVehicle(vehicle, 0, RString("tank"), 2));
+  std::vector<int32_t> types;
+  std::vector<std::vector<int>> paths;
+  for (const NetworkQueuedMessage &entry : client.GetMessageQueue()) {
+    types.push_back(entry.type);
+    if (const auto *turret = dynamic_cast<const NetworkMessageCreateTurret *>(entry.message.GetRef())) {
+      paths.emplace_back(turret->path.begin(), turret->path.end());
+      EXPECT_EQ(turret->vehicle, vehicle->GetNetworkId());
+    }
+  }
+  EXPECT_EQ(types, (std::vector<int32_t>{NMTCreateVehicle, NMTCreateTurret, NMTCreateTurret, NMTCreateTurret}));
+  EXPECT_EQ(paths, (std::vector<std::vector<int>>{{0}, {1}, {2}}));
 }
 
 } // namespace
