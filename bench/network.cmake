@@ -29,6 +29,11 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(network_server_update_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkServerUpdateBench.cpp DEPS Lib ct_test_support)
 endif()
+# The client's object look-up by id over 6,000 records beside a plain
+# linear search, and the server's chat recipients of 64 players.
+if(TARGET ct_test_support)
+  ct_bench(network_object_lookup_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/networkObjectLookupBench.cpp DEPS Lib ct_test_support)
+endif()
 # OnUpdate of a client with 64 identities and no traffic over the tests'
 # in-process transport pair.
 if(TARGET ct_test_support)

@@ -24,7 +24,7 @@ void BM_NetworkClientIdleUpdate(benchmark::State &state) {
     identity.name = RString(("Player" + std::to_string(player)).c_str());
     client.GetIdentities().Add(identity);
   }
-  client.GetRemoteObjects().Add(NetworkId{5, 1});
+  client.GetRemoteObjects().Add(NetworkRemoteObjectInfo{NetworkId{5, 1}, {}});
   client.OnUpdate();
   for (auto _ : state) {
     ++clock.now;

@@ -119,6 +119,12 @@ ct_fuzz(server_update_bookkeeping SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverUpdat
 # the client's update scheduling: the records' messages name their objects
 # after every frame.
 ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdateSchedulingFuzz.cpp DEPS Lib ct_test_support)
+# Random creations, updates, deletions and owner changes with random ids,
+# states and classes through the client: no id twice across its tables.
+ct_fuzz(client_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientObjectsFuzz.cpp DEPS Lib ct_test_support)
+# Random client-state reports and role updates through the server: every
+# role's player is a present player or 1.
+ct_fuzz(server_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverClientStatesFuzz.cpp DEPS Lib ct_test_support)
 # Random effect messages, objects with owners and current updates (subgroups,
 # transports, turrets, other data classes), persons, units, groups and
 # cameras through the server's send loop, group transfers, owner changes,

@@ -16,8 +16,14 @@
 #include "lib/Network/networkComponent.hpp"
 
 class AIBrain;
+class AICenter;
+class AISubgroup;
 class AIUnit;
+class Command;
+class Entity;
+class Object;
 class RadioChannel;
+class Turret;
 struct AIHCGroup;
 
 namespace NetworkClientSource {
@@ -123,6 +129,26 @@ public:
   // flags (guaranteed unless told otherwise); the session endpoint sends
   // them, here nothing is.
   virtual void UpdateObjectAllClasses(NetworkObject *object, int32_t flags = NMFGuaranteed) {}
+
+  // ---- the client's own network objects; the session endpoint creates
+  // and deletes them, here nothing is ----
+  // Each answers whether the creation was handed on to the server.
+  virtual bool CreateObject(NetworkObject *object, bool assignId) { return false; }
+  virtual bool CreateVehicle(Entity *vehicle, int32_t list, const RString &name, int32_t index) { return false; }
+  virtual bool CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret, bool assignId) {
+    return false;
+  }
+  virtual bool CreateCommand(AISubgroup *subgroup, Command *command, bool flag, bool assignId) { return false; }
+  virtual bool CreateCenterObjects(AICenter *center) { return false; }
+  // After a saved game was loaded: the restored objects announced again.
+  virtual void RegisterLoadedObjects() {}
+  virtual void DeleteObject(const NetworkId &id, bool send) {}
+  virtual void DeleteCommand(AISubgroup *subgroup, Command *command) {}
+  // The whole object database dropped (the session ends).
+  virtual void DestroyObjects() {}
+  // The server's own client chooses the unit of a player joining a
+  // running game; nothing is chosen in this form.
+  virtual void ChoosePlayerCandidate(int32_t player) {}
 
   // A script set the entry of the unit's high-command bar: the other
   // machines change the bar too (HCSetGroup, type 204); the session

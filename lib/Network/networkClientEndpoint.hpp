@@ -56,6 +56,26 @@ struct NetworkLocalObjectInfo {
   NetworkUpdateInfo updates[NMCUpdateN];
 };
 
+// A copy of an object another machine simulates: its id and a link that
+// reads null once the object is gone.
+struct NetworkRemoteObjectInfo {
+  NetworkId id;
+  SoftLink<NetworkObject> object;
+};
+
+// A person or a vehicle waiting to respawn: where and when (application
+// ms).
+struct NetworkRespawnEntry {
+  SoftLink<NetworkObject> object;
+  bool vehicle = false;
+  Vector3P position{0, 0, 0};
+  int32_t time = 0;
+};
+
+// Makes the remote copy of one creation type from its message; null when
+// it cannot.
+using RemoteObjectCreator = NetworkObject *(*)(NetworkMessageContext &context);
+
 class NetworkClientEndpoint : public NetworkClient {
 public:
   // The diagnostics lines of the update: one per listed player up to this
@@ -228,8 +248,8 @@ public:
   void SetMissionListReceived(bool received) { _missionListReceived = received; }
   int32_t GetBodiesOverLimit() const { return _bodiesOverLimit; }
   int32_t GetWrecksOverLimit() const { return _wrecksOverLimit; }
-  // The objects created on the server's request (their ids).
-  AutoArray<NetworkId> &GetRemoteObjects() { return _remoteObjects; }
+  // The objects created on the server's request, in creation order.
+  AutoArray<NetworkRemoteObjectInfo> &GetRemoteObjects() { return _remoteObjects; }
   // The on-screen network diagnostics (step 2 of the update).
   static void SetOnScreenDiagnostics(bool on);
   static bool IsOnScreenDiagnostics();
@@ -237,7 +257,9 @@ public:
   // ---- the steps of later work; nothing in this form ----
   virtual void UpdateVoiceTargets() {}
   virtual void ProcessRespawnQueue() {}
-  virtual void ClearRespawnQueue() {}
+  virtual void ClearRespawnQueue();
+  // The persons and vehicles waiting to respawn, in queue order.
+  AutoArray<NetworkRespawnEntry> &GetRespawnQueue() { return _respawnQueue; }
   // The frame's sends: PrepareNextUpdate.
   virtual void PrepareAndSendUpdates() { PrepareNextUpdate(); }
   virtual void UpdateVoiceChannels() {}
@@ -248,7 +270,58 @@ public:
   virtual void ReleaseVoiceChannels() {}
   // The voice diagnostics collector's full reset.
   virtual void ResetVoiceTopologyDiagnostics();
-  virtual void RegisterLocalObject(NetworkObject *object) {}
+  // Registers an object created here with a new id.
+  void RegisterLocalObject(NetworkObject *object) {
+    NetworkId id;
+    RegisterLocalObject(id, object, true);
+  }
+
+  // ---- remote and local objects (networkClientObjects.cpp) ----
+  // The lines about single objects are written at diagnostic level 1 or
+  // above, the update lines at 4 or above; the level is 0 unless set.
+  static void SetObjectDiagnosticLevel(int level);
+  static int GetObjectDiagnosticLevel();
+  // The creator of a creation type's remote copies (the classes' own
+  // creation from a message, or null where a class has none); the one
+  // replaced is answered. A type that is not a creation type is not taken
+  // (null answered).
+  static RemoteObjectCreator SetRemoteObjectCreator(int32_t type, RemoteObjectCreator creator);
+  static RemoteObjectCreator GetRemoteObjectCreator(int32_t type);
+  // Whether the type is a creation (class -1), a full update (0), a
+  // position update (1) or a damage update (2); -2 for other types.
+  static int32_t ObjectMessageClass(int32_t type);
+  // The creation of a remote copy from a received creation message; true
+  // when one was made and recorded.
+  bool CreateRemoteObject(int32_t type, NetworkMessageContext &ctx);
+  // A received update of the class (0, 1 or 2) read by the remote copy.
+  void OnUpdateObject(NetworkMessageContext &ctx, int32_t cls, int32_t type);
+  // A received deletion (61): the copy destroyed and its entry removed.
+  void DestroyRemoteObject(const NetworkId &id);
+  // A received owner change (58).
+  void OnChangeOwner(int32_t creator, int32_t id, int32_t owner, bool disconnected);
+  // The creations still expected while the mission loads; -1 until the
+  // server's statistics (209) arrive.
+  int32_t GetPendingCreates() const { return _loadMissing[0]; }
+  int32_t GetPendingUpdates() const { return _loadMissing[1]; }
+  // Gives the object {creator id, next id} when asked, makes it local and
+  // adds its record; the id is written to the output.
+  void RegisterLocalObject(NetworkId &id, NetworkObject *object, bool assignId);
+  int32_t GetNextId() const { return _nextId; }
+  void SetNextId(int32_t id) { _nextId = id; }
+  bool CreateObject(NetworkObject *object, bool assignId) override;
+  bool CreateVehicle(Entity *vehicle, int32_t list, const RString &name, int32_t index) override;
+  bool CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret, bool assignId) override;
+  bool CreateCommand(AISubgroup *subgroup, Command *command, bool flag, bool assignId) override;
+  bool CreateCenterObjects(AICenter *center) override;
+  void RegisterLoadedObjects() override;
+  void DeleteObject(const NetworkId &id, bool send) override;
+  void DeleteCommand(AISubgroup *subgroup, Command *command) override;
+  // A local object is deleted (and the server told); a remote one is
+  // destroyed here and its owner asked to delete it (141).
+  void DestroyObject(NetworkObject *object);
+  void DestroyObjects() override;
+  // The vehicle's turrets announced with their paths.
+  void CreateVehicleTurrets(Entity *vehicle);
 
   // ---- update bookkeeping (networkClientUpdates.cpp) ----
   // Creates the update message of the class, transfers the object into it
@@ -417,8 +490,10 @@ public:
   virtual bool UseCachedMission(const RString &path, const MissionHeader &header);
   // The recorded calls of the members above.
   const AutoArray<RString> &GetRecordedCalls() const { return _recordedCalls; }
-  // The object a received id names: the one the network manager knows by
-  // that id.
+  // The object a received id names: none for creator 0, the landscape's
+  // static object for creator 1, else the remote copies searched before
+  // the local records (an expired link answers null); an id in neither is
+  // asked of the network manager.
   NetworkObject *GetObject(const NetworkId &id) const override;
   // The unit's brain a received id names: the one the network manager
   // knows by that id.
@@ -470,6 +545,17 @@ private:
   // open briefing (networkClientPoolMessages.cpp).
   static bool IsPoolMessageType(int32_t type);
   void HandlePoolMessage(int32_t type, NetworkMessageContext &ctx);
+  // The creation, update, deletion and owner messages and the load
+  // statistics (networkClientObjects.cpp); false for another type.
+  static bool IsObjectMessageType(int32_t type);
+  void HandleObjectMessage(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  // The sending half of a creation: the message of the object's creation
+  // type with the fields the caller writes before the object's own
+  // transfer, sent guaranteed.
+  template <class Fill> bool SendCreation(NetworkObject *object, Fill &&fill);
+  // A unit whose role no player may take any more leaves the game.
+  void RemoveOrphanUnit(AIBrain *brain);
+  void QueueRespawn(NetworkObject *object, bool vehicle, const Vector3P &current, const Vector3P &base);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
@@ -499,7 +585,9 @@ private:
   AutoArray<NetworkQueuedMessage> _messageQueue;
   AutoArray<NetworkQueuedMessage> _messageQueueNonGuaranteed;
   AutoArray<NetworkLocalObjectInfo> _localObjects;
-  AutoArray<NetworkId> _remoteObjects;
+  AutoArray<NetworkRemoteObjectInfo> _remoteObjects;
+  AutoArray<NetworkRespawnEntry> _respawnQueue;
+  int32_t _nextId = 0;
   Ref<ClientInfoObject> _clientInfo;
   SessionSocketAddress _botClientAddress;
   int32_t _creatorId = 0;

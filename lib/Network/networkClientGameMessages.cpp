@@ -671,10 +671,6 @@ const ClientGameRow *FindClientGameRow(int32_t type) {
 }
 } // namespace
 
-NetworkObject *NetworkClientEndpoint::GetObject(const NetworkId &id) const {
-  return NetworkManager::GetInstance().GetNetworkObject(id);
-}
-
 AIBrain *NetworkClientEndpoint::GetBrain(const NetworkId &id) const {
   return NetworkManager::GetInstance().GetNetworkBrain(id);
 }

@@ -210,6 +210,8 @@ void NetworkClientEndpoint::HandleMessage(int32_t from, NetworkMessage *message,
     LogReportLine("Client: Unhandled user message %s", NetworkMessageTypeName(type).Data());
   else if (IsPoolMessageType(type)) {
     if (ClientHasDataClass(message, type)) HandlePoolMessage(type, ctx);
+  } else if (IsObjectMessageType(type)) {
+    if (ClientHasDataClass(message, type)) HandleObjectMessage(message, type, ctx);
   } else if (!HandleSessionMessage(message, type, ctx) && !HandleFileMessage(message, type, ctx) &&
              IsGameMessageType(type) && ClientHasDataClass(message, type))
     HandleGameMessage(type, ctx);

@@ -48,17 +48,6 @@ std::string PersonText(const Person *person) {
   return name.Data() ? name.Data() : "";
 }
 
-// Starts the script of the configuration entry from the scripts folder
-// with the arguments, when the entry names a file that is there.
-void StartConfiguredScript(const char *entryName, const GameArrayType &args) {
-  ParamEntryPtr entry = Pars().FindEntry(entryName);
-  const RString name = entry ? entry->GetValue() : RString();
-  if (name.IsEmpty() || !GWorld) return;
-  const RString path = GetScriptsFolder() + name;
-  if (!IsRelativePath(path.Data()) || !QIFStreamB::FileExist(path.Data())) return;
-  GWorld->StartScript(NewWorldLineScript(GlobalGameState(), name, GameValue(args), GWorld->GetMissionNamespace(), -1));
-}
-
 // The unit is one the player may switch to: alive, asleep or unconscious,
 // with a player role, its person there and not destroyed, and played by
 // nobody or by this player.
@@ -212,11 +201,11 @@ void NetworkClientEndpoint::OnTeamSwitchResult(int32_t player, Person *from, Per
     args.Add(ObjectScriptValue(from));
     args.Add(ObjectScriptValue(killer));
     args.Add(ObjectScriptValue(to));
-    StartConfiguredScript("playerRespawnOtherUnitScript", args);
+    StartConfiguredScript("playerRespawnOtherUnitScript", GameValue(args));
   } else {
     args.Add(ObjectScriptValue(from));
     args.Add(ObjectScriptValue(to));
-    StartConfiguredScript("teamSwitchScript", args);
+    StartConfiguredScript("teamSwitchScript", GameValue(args));
   }
   GameValue ignored;
   (void)RunScriptHandler(
@@ -357,7 +346,7 @@ void NetworkClientEndpoint::ProcessSelectPlayer(Person *person, bool respawn, co
     if (respawn) {
       GameArrayType args;
       args.Add(ObjectScriptValue(person));
-      StartConfiguredScript("playerResurrectScript", args);
+      StartConfiguredScript("playerResurrectScript", GameValue(args));
     }
     NetworkLog("  selecting %s person", LifeStateText(unit->GetLifeState()));
   } else {

@@ -72,8 +72,48 @@ bool NetworkManager::ProcessChatCommand(const RString &text) {
 }
 
 void NetworkManager::DestroyObjects() {
-  // The server drops its records; the client's objects are its own.
   if (_server) _server->DestroyObjects();
+  if (NetworkClient *client = GetClient()) client->DestroyObjects();
+}
+
+// ---- the client's network objects ----
+
+Object *NetworkManager::GetObject(const NetworkId &id) const {
+  const NetworkClient *client = GetClient();
+  return client ? dynamic_cast<Object *>(client->GetObject(id)) : nullptr;
+}
+
+bool NetworkManager::CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) {
+  NetworkClient *client = GetClient();
+  return client && client->CreateVehicle(entity, list, name, index);
+}
+
+void NetworkManager::CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) {
+  if (NetworkClient *client = GetClient()) client->CreateTurret(vehicle, path, turret, true);
+}
+
+void NetworkManager::CreateObject(NetworkObject *object, bool full) {
+  if (NetworkClient *client = GetClient()) client->CreateObject(object, true);
+}
+
+void NetworkManager::CreateObject(AICenter *center, bool full) {
+  if (NetworkClient *client = GetClient()) client->CreateCenterObjects(center);
+}
+
+void NetworkManager::CreateCommand(AISubgroup *subgroup, Command *command) {
+  if (NetworkClient *client = GetClient()) client->CreateCommand(subgroup, command, false, true);
+}
+
+void NetworkManager::RegisterLoadedObjects() {
+  if (NetworkClient *client = GetClient()) client->RegisterLoadedObjects();
+}
+
+void NetworkManager::DeleteObject(const NetworkId &id) {
+  if (NetworkClient *client = GetClient()) client->DeleteObject(id, true);
+}
+
+void NetworkManager::DeleteCommand(AISubgroup *subgroup, Command *command) {
+  if (NetworkClient *client = GetClient()) client->DeleteCommand(subgroup, command);
 }
 
 void NetworkManager::KickPlayer(int32_t player) {
@@ -583,6 +623,18 @@ void NetworkManager::SetServerState(int32_t state) {
 
 int32_t NetworkManager::GetPlayerState(int32_t player) const {
   return _server ? _server->GetPlayerState(player) : 0;
+}
+
+Vector3P NetworkManager::GetPlayerPosition(int32_t player) const {
+  return _server ? _server->GetPlayerPosition(player) : Vector3P(0, 0, 0);
+}
+
+int32_t NetworkManager::GetPlayerPlayTime(int32_t player) const {
+  return _server ? _server->GetPlayerPlayTime(player) : 2147483647;
+}
+
+void NetworkManager::SetRoleLifeState(int32_t roleIndex, int32_t lifeState) {
+  if (_server) _server->SetRoleLifeState(roleIndex, lifeState);
 }
 
 // ---- the client's players and roles ----

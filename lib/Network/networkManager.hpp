@@ -215,7 +215,7 @@ public:
 
   // Creates the vehicle's turret (named by its path of indices from the
   // top-level turret) on the other machines; nothing without a client.
-  void CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) override {}
+  void CreateTurret(Object *vehicle, const AutoArray<int> &path, Turret *turret) override;
 
   // The per-frame drawing hook of the landscape's draw passes.
   virtual void OnDraw() {}
@@ -362,9 +362,7 @@ public:
   // Announces a new local entity of the list kind, with its script name and
   // vehicle index (-1 none); whether its network object was made (never
   // without a client).
-  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override {
-    return false;
-  }
+  bool CreateVehicle(Entity *entity, int32_t list, const RString &name, int32_t index) override;
   // Tells the other machines that the object was attached to the target at
   // the memory point (-1 none) with the offset in the target's model
   // space, or that it was detached.
@@ -385,7 +383,7 @@ public:
   virtual void UpdateObject(AIBrain *unit) {}
   // Tells the other machines that the local network object of the id (a
   // subgroup, a unit's brain) was deleted here.
-  void DeleteObject(const NetworkId &id) override {}
+  void DeleteObject(const NetworkId &id) override;
   // Sends the object's update messages at once, as UpdateObject does;
   // nothing without a client.
   virtual void UpdateObjectNow(Object *object);
@@ -401,7 +399,7 @@ public:
   // Announces a new local network object (a shot, a subgroup), or a unit,
   // so that the other machines make it too; the flag asks for its full
   // state to be sent with it.
-  void CreateObject(NetworkObject *object, bool full) override {}
+  void CreateObject(NetworkObject *object, bool full) override;
   virtual void CreateObject(AIBrain *unit, bool full) {}
   // Asks the server to give the person's unit a player role; only a
   // server acts. The role's index, -1 without a server.
@@ -412,7 +410,7 @@ public:
   void GroupSelectLeader(AIGroup *group, AIBrain *leader) override;
   // A side centre made here (a script's createCenter) becomes a network
   // object of the session; nothing without a client.
-  void CreateObject(AICenter *center, bool full) override {}
+  void CreateObject(AICenter *center, bool full) override;
   // The centre's state changed here (its friendships): the other machines
   // take it; nothing without a client.
   virtual void UpdateObject(AICenter *center) {}
@@ -458,7 +456,7 @@ public:
   void ReturnWeapon(EntityAI *giver, const WeaponType *weapon) override;
   void ReturnMagazine(EntityAI *giver, Magazine *magazine) override;
   // The object of a network id; null when the manager knows none.
-  Object *GetObject(const NetworkId &id) const override { return nullptr; }
+  Object *GetObject(const NetworkId &id) const override;
   // Tells the other machines that the trigger was activated (or
   // deactivated) here.
   void DetectorActivation(Detector *detector, bool active) override;
@@ -474,13 +472,13 @@ public:
   virtual void RegisterObject(NetworkObject *object) {}
   // Tells the other machines of a hit so that they show its effects.
   // Tells the other machines the life state of the unit of a player role.
-  void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) override {}
+  void SetRoleLifeState(int32_t roleIndex, int32_t lifeState) override;
   // The identity of the session's player of the id; null when none is
   // known (always without a client).
   const PlayerIdentity *FindIdentity(int32_t player) const override;
   // Creates the command of the subgroup on the other machines; nothing
   // without a client.
-  void CreateCommand(AISubgroup *subgroup, Command *command) override {}
+  void CreateCommand(AISubgroup *subgroup, Command *command) override;
   // Asks the owner of a remote unit to order it into (or out of) its
   // assigned vehicle.
   void AskForGetInOrdered(AIBrain *unit, bool ordered) override;
@@ -803,15 +801,15 @@ public:
   // The server's name of the player; "Unknown player" without a server.
   RString GetPlayerName(int32_t player) const override;
   // The position the server holds for the player; the zero vector without a server.
-  Vector3P GetPlayerPosition(int32_t player) const override { return Vector3P(0, 0, 0); }
+  Vector3P GetPlayerPosition(int32_t player) const override;
   // Announces every object of the loaded mission, then the state "GAME LOADED".
   void CreateAllObjects() override {}
   // Hands the objects of a loaded saved game to the client.
-  void RegisterLoadedObjects() override {}
+  void RegisterLoadedObjects() override;
   // The endpoints drop their network objects.
   void DestroyObjects() override;
   // Deletes the subgroup's command on the other machines.
-  void DeleteCommand(AISubgroup *subgroup, Command *command) override {}
+  void DeleteCommand(AISubgroup *subgroup, Command *command) override;
   // Asks the owner of a remote object to apply damage at the model position.
   void AskForDamage(Object *object, EntityAI *owner, const Vector3P &position, float value, float range,
                     const RString &ammo) override;
@@ -914,7 +912,7 @@ public:
   // An event of a player; nothing to do.
   void OnPlayerEvent(int32_t player, int32_t kind, int32_t first, int32_t second, int32_t third) override {}
   // When (ms) the player reached "BRIEFING READ"; 2147483647 when unknown.
-  int32_t GetPlayerPlayTime(int32_t player) const override { return 2147483647; }
+  int32_t GetPlayerPlayTime(int32_t player) const override;
   // The stored text.
   RString GetStoredText() const override { return _storedText; }
   // The open diagnostics file; null when closed.

@@ -103,6 +103,10 @@ PlayerDisconnectedRunner SetPlayerDisconnectedRunner(PlayerDisconnectedRunner ru
   return previous;
 }
 
+void RunPlayerDisconnected(int32_t player, const RString &uid, const RString &name) {
+  if (GPlayerDisconnectedRunner) GPlayerDisconnectedRunner(player, uid, name);
+}
+
 uint32_t ServerTickCount() { return GServerTickSource ? GServerTickSource() : Platform::TickCount(); }
 
 void NetworkStatistics::Add(float value, float sampleWeight) {
@@ -785,10 +789,6 @@ void NetworkServer::GetPlayerList(AutoArray<NetworkPlayerListEntry> &list) const
 int32_t NetworkServer::GetPlayerState(int32_t player) const {
   const NetworkPlayerInfo *info = GetPlayerInfo(player);
   return info ? info->clientState : NCSNone;
-}
-
-void NetworkServer::SetPlayerState(int32_t player, int32_t state) {
-  if (NetworkPlayerInfo *info = GetPlayerInfo(player)) info->clientState = state;
 }
 
 int32_t NetworkServer::GetMaxPlayers() const {

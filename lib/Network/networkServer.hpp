@@ -27,10 +27,12 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/serverIntegrity.hpp"
 #include "lib/Network/votings.hpp"
+#include "lib/Vehicles/turretFunctors.hpp"
 
 struct ArcadeTemplate;
 struct ArcadeUnit;
 class CheckSquadObject;
+class EntityAIType;
 struct EnumNameEntry;
 class FixedItemsPool;
 class ParamEntry;
@@ -159,6 +161,9 @@ struct NetworkPlayerInfo : public SerializeClass {
   int32_t cameraTime = int32_t(0x80000001u);
   int32_t nextQuestionId = 1;
   int32_t playStart = 2147483647;
+  // Set while a player joining a running game waits for the server's own
+  // player to choose his unit.
+  bool joinPending = false;
 
   // "Name" and "player" (1, the AI player, when missing).
   [[nodiscard]] LSError Serialize(ParamArchive &ar) override;
@@ -185,12 +190,20 @@ struct RoleTurret {
 using RoleTurretLister = void (*)(const RString &vehicleType, AutoArray<RoleTurret> &turrets);
 RoleTurretLister SetRoleTurretLister(RoleTurretLister lister);
 void ListRoleTurrets(const RString &vehicleType, AutoArray<RoleTurret> &turrets);
+// The default's walk over one type's turrets.
+void ListTypeRoleTurrets(const EntityAIType &type, AutoArray<RoleTurret> &turrets);
 
 // Runs the mission's "onPlayerDisconnected" handler with "_id", "_uid" and
 // "_name" set, for a player who leaves in "BRIEFING READ". The script layer
 // installs it; without one nothing runs. Returns the previous one.
 using PlayerDisconnectedRunner = void (*)(int32_t player, const RString &uid, const RString &name);
 PlayerDisconnectedRunner SetPlayerDisconnectedRunner(PlayerDisconnectedRunner runner);
+// The same for "onPlayerConnected", run when a player first reaches
+// "BRIEFING READ" in a connection.
+using PlayerConnectedRunner = PlayerDisconnectedRunner;
+PlayerConnectedRunner SetPlayerConnectedRunner(PlayerConnectedRunner runner);
+// Runs the installed disconnection handler; nothing without one.
+void RunPlayerDisconnected(int32_t player, const RString &uid, const RString &name);
 
 class NetworkServer : public NetworkComponent {
 public:
@@ -475,7 +488,8 @@ public:
   virtual void OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *message);
   virtual void OnClientStateChanged(int32_t player, int32_t state);
   virtual void OnIntegrityAnswer(int32_t from, NetworkMessage *message);
-  // Whether the player's unit is dead or he has none (false here).
+  // Whether the player is not in the briefing or the game, has no unit
+  // record, or his unit's last full update says DEAD.
   virtual bool IsDeadOrAway(const NetworkPlayerInfo &info);
   // The pool's weapons (163) or magazines (164) to every player from
   // "MISSION RECEIVED" on.
@@ -571,7 +585,67 @@ public:
 
   // The client state the server holds for the player (0 for none).
   int32_t GetPlayerState(int32_t player) const;
+  // Stores the state in the record and the identity (ROLE ASSIGNED before
+  // "LOADING GAME" clears the record's created flag), sends ClientState to
+  // the player and PlayerClientState to every other player from
+  // "CONNECTED" on, both guaranteed.
   void SetPlayerState(int32_t player, int32_t state);
+  // The time (ms) the player reached "BRIEFING READ"; 2147483647 unknown.
+  int32_t GetPlayerPlayTime(int32_t player) const;
+  // The player's join time: the same record field.
+  int32_t GetPlayerJoinTime(int32_t player) const;
+  // The player's camera position; the zero vector for an unknown player.
+  Vector3P GetPlayerPosition(int32_t player) const;
+  // The transport reports the player's voice: its voice id becomes its
+  // player id. False for an unknown player.
+  bool OnVoiceConnected(int32_t player);
+  // The person-unit pairs, searched from the front; {0, 0} when absent.
+  void AddUnitId(const NetworkId &person, const NetworkId &unit);
+  NetworkId GetUnitOfPerson(const NetworkId &person) const;
+  NetworkId GetPersonOfUnit(const NetworkId &unit) const;
+  // The mission's respawn mode (the header's; 0 without one).
+  int32_t GetRespawnMode() const;
+
+  // ---- roles ----
+  // The role's index, player and life state (230) to every player from
+  // "CONNECTED" on, guaranteed; nothing for an index outside the roles.
+  void BroadcastRoleUpdate(int index);
+  // Outside the respawn modes INSTANT and BASE, the role takes the life
+  // state and is broadcast; nothing for an index outside the roles.
+  void SetRoleLifeState(int32_t roleIndex, int32_t lifeState);
+  // The remembered role of the name when it is free and not DEAD, else the
+  // first free role of the side (0 to 3; 9 counts as 3) with the fewest
+  // taken or DEAD roles; -1 when none is free. Other sides are never
+  // counted or chosen.
+  int ChooseRole(const RString &name);
+
+  // ---- client states (networkServerClientStates.cpp) ----
+  // The mission's connection (or disconnection) handler with the player's
+  // "_id", "_uid" and "_name".
+  void RunPlayerHandler(bool connected, const NetworkPlayerInfo &info);
+  // A player who logs in while the game runs: NetworkCommand 13 with the
+  // milliseconds since "PLAYING", least significant byte first.
+  void SendPlayingTime(int32_t player);
+  // The role remembered under the player's name, when free and not DEAD,
+  // given to him and sent to every player from "CONNECTED" on.
+  void GiveRememberedRole(NetworkPlayerInfo &info);
+  // A player joining a running game: the statistics, the creations (other
+  // objects, then centres, groups, subgroups, then fresh copies of the
+  // units; never commands), the current updates and the kept messages,
+  // then "GAME LOADED".
+  void ReplayToLateJoiner(NetworkPlayerInfo &info);
+  // The server's own client chooses the joining player's unit (the check
+  // "_parent->GetClient()" without one).
+  void ChoosePlayerCandidate(int32_t player);
+  // ---- later work the client states reach; each records its call ----
+  virtual void SetUpPools();
+  virtual void ReportPlayerStatistics(const RString &name, int32_t side, int32_t player, int32_t roleIndex);
+  // The players a chat or voice message of the channel from the sender
+  // reaches (their voice ids with voice; players without one are left
+  // out): never the sender, always from "CONNECTED" on.
+  void GetChatRecipients(AutoArray<int32_t> &list, int32_t channel, int32_t sender, bool voice);
+  // The players, other than the sender, whose person is one of the units.
+  void GetUnitRecipients(AutoArray<int32_t> &list, const AutoArray<NetworkId> &units, int32_t sender, bool voice);
   // The smallest of the construction's maximum, the role count (from
   // "ASSIGNING ROLES" on) and the limit set.
   int32_t GetMaxPlayers() const;
@@ -854,3 +928,4 @@ private:
   int32_t _nextServerTime = 300000;
   uint32_t _pendingIdentityTimeout = 0;
 };
+

@@ -416,16 +416,12 @@ void NetworkServer::HandleChat(int32_t from, NetworkMessage *message, int32_t ty
   const bool chat = type == NMTChat || type == NMTLocalizedChat;
   const bool byUnits = channel != 0 && (!chat || units.Size() > 0);
   const int32_t flags = !chat ? NMFGuaranteed : _serverState == NSSPlaying ? NMFGuaranteed : NMFGuaranteed | 2;
-  for (int i = 0; i < _players.Size(); ++i) {
-    const NetworkPlayerInfo &info = _players[i];
-    if (info.dpid == from || info.clientState < NCSConnected) continue;
-    if (byUnits) {
-      bool listed = false;
-      for (int u = 0; u < units.Size() && !listed; ++u) listed = units[u] == info.person;
-      if (!listed) continue;
-    }
-    SendNetworkMessage(info.dpid, message, type, flags);
-  }
+  AutoArray<int32_t> recipients;
+  if (byUnits)
+    GetUnitRecipients(recipients, units, from, false);
+  else
+    GetChatRecipients(recipients, chat ? channel : CCGlobal, from, false);
+  for (const int32_t to : recipients) SendNetworkMessage(to, message, type, flags);
 }
 
 // ---- object life ----
@@ -1380,13 +1376,3 @@ void NetworkServer::KickOff(int32_t player, int32_t reason, const RString &text)
   PublishSessionDescription();
 }
 
-void NetworkServer::OnPlayerRoleUpdate(int32_t from, int32_t type, NetworkMessage *) {
-  NoteOperation("OnPlayerRoleUpdate", from, type);
-}
-void NetworkServer::OnClientStateChanged(int32_t player, int32_t state) {
-  NoteOperation("OnClientStateChanged", player, state);
-}
-bool NetworkServer::IsDeadOrAway(const NetworkPlayerInfo &info) {
-  NoteOperation("IsDeadOrAway", info.dpid);
-  return false;
-}

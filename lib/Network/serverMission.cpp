@@ -94,9 +94,7 @@ void BankTurretLister(const RString &vehicleType, AutoArray<RoleTurret> &turrets
   if (vehicleType.IsEmpty()) return;
   const Ref<EntityType> type = VehicleTypes().New(vehicleType.Data());
   const auto *aiType = dynamic_cast<const EntityAIType *>(type.GetRef());
-  if (!aiType) return;
-  TurretCollector collector(turrets);
-  (void)aiType->ForEachTurretType(collector);
+  if (aiType) ListTypeRoleTurrets(*aiType, turrets);
 }
 
 RoleTurretLister &TurretLister() {
@@ -121,6 +119,11 @@ int AddTurretRoles(AutoArray<PlayerRole> &roles, const PlayerRole &role, const A
 }
 
 } // namespace
+
+void ListTypeRoleTurrets(const EntityAIType &type, AutoArray<RoleTurret> &turrets) {
+  TurretCollector collector(turrets);
+  (void)type.ForEachTurretType(collector);
+}
 
 RoleTurretLister SetRoleTurretLister(RoleTurretLister lister) {
   const RoleTurretLister previous = TurretLister();

@@ -98,15 +98,10 @@ float ProfileOffset(const ParamFile &profile, const char *name) {
 // "teamSwitchScript" runs from the scripts folder with [from, to] when the
 // file is there.
 void StartTeamSwitchScript(Person *from, Person *to) {
-  ParamEntryPtr entry = Pars().FindEntry("teamSwitchScript");
-  const RString name = entry ? entry->GetValue() : RString();
-  if (name.IsEmpty() || !GWorld) return;
-  const RString path = GetScriptsFolder() + name;
-  if (!IsRelativePath(path.Data()) || !QIFStreamB::FileExist(path.Data())) return;
   GameArrayType args;
   args.Add(ObjectScriptValue(from));
   args.Add(ObjectScriptValue(to));
-  GWorld->StartScript(NewWorldLineScript(GlobalGameState(), name, GameValue(args), GWorld->GetMissionNamespace(), -1));
+  StartConfiguredScript("teamSwitchScript", GameValue(args));
 }
 
 } // namespace

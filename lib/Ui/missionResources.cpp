@@ -17,6 +17,8 @@
 #include "lib/Ui/menuHelpers.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/World/soundSystem.hpp"
+#include "lib/World/world.hpp"
+#include "lib/World/worldLineScript.hpp"
 
 namespace missionres {
 
@@ -240,6 +242,15 @@ ScriptFolderSettings &ScriptFolders() {
 RString GetScriptsFolder() {
   const RString &global = ScriptFolders().global;
   return global.IsEmpty() ? RString(ScriptsFolder) : global;
+}
+
+void StartConfiguredScript(const char *entryName, const GameValue &args) {
+  ParamEntryPtr entry = Pars().FindEntry(entryName);
+  const RString name = entry ? entry->GetValue() : RString();
+  if (name.IsEmpty() || !GWorld) return;
+  const RString path = GetScriptsFolder() + name;
+  if (!IsRelativePath(path.Data()) || !QIFStreamB::FileExist(path.Data())) return;
+  GWorld->StartScript(NewWorldLineScript(GlobalGameState(), name, args, GWorld->GetMissionNamespace(), -1));
 }
 
 RString FindScript(const RString &name) {

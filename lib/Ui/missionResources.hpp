@@ -21,6 +21,8 @@
 #include "Es/Strings/rString.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 
+class GameValue;
+
 // Sound parameters followed by a sound effect's probability, its minimum,
 // middle and maximum pause (in seconds) and the length of its wave (the
 // sound system's, 0 without one or without a file).
@@ -85,6 +87,10 @@ struct ScriptFolderSettings {
 ScriptFolderSettings &ScriptFolders();
 // The global script folder: the one set above, else "scripts\\".
 RString GetScriptsFolder();
+// Starts the script that the configuration entry names from the global
+// script folder, with the arguments, when the name is a relative one and
+// the file is there (a name from data never leads out of the game folder).
+void StartConfiguredScript(const char *entryName, const GameValue &args);
 
 // The data name of the script file to open, empty when there is none. A
 // name beginning with '\' is taken from the game folder (the working

@@ -35,6 +35,7 @@
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
+#include "tests/lib/Landscape/objectListFixtures.hpp"
 #include "lib/Vehicles/weaponCargoMessages.hpp"
 #include "lib/World/soundScene.hpp"
 #include "lib/World/world.hpp"
@@ -485,7 +486,14 @@ TEST_F(ClientGameActionsTest, ShotsAreShownOnRemoteVehiclesAndKillsAndBodiesRegi
 
   // A static map object destroyed elsewhere is destroyed here; an entity
   // named by the message is not.
-  Ref<Entity> house = Known(Ref<Entity>(new Entity(nullptr, nullptr, CreateObjectId{})), NetworkId{1, 77});
+  // The static object is found in the landscape by its static id.
+  Landscape land(GEngine, &world, true);
+  ASSERT_TRUE(land.SetDimensions(16, 16, 16, 16, Landscape::DefaultLandGrid));
+  Landscape *previousLandscape = GLandscape;
+  GLandscape = &land;
+  Ref<objlisttest::TestObject> house = new objlisttest::TestObject(nullptr, ObjectId::Static(3, 4, 2));
+  house->SetPosition(Vector3P(175, 0, 225));
+  land.AddObjectToSquare(house.GetRef(), 3, 4);
   StaticObjectDestructedMessage destructed;
   for (Object *object : {static_cast<Object *>(remoteHolder.GetRef()), static_cast<Object *>(house.GetRef())}) {
     destructed.object = object;
@@ -493,6 +501,7 @@ TEST_F(ClientGameActionsTest, ShotsAreShownOnRemoteVehiclesAndKillsAndBodiesRegi
   }
   EXPECT_FLOAT_EQ(remoteHolder->GetTotalDamage(), 0);
   EXPECT_FLOAT_EQ(house->GetTotalDamage(), 1);
+  GLandscape = previousLandscape;
 }
 
 // ---- markers and sounds ----

@@ -579,6 +579,9 @@ public:
       GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
       return;
     }
+    // The server's announcements of the players' states are not what the
+    // round trip looks at.
+    if (type == NMTPlayerClientState) return;
     handled.push_back({type, Ref<NetworkMessage>(message)});
   }
   std::vector<std::pair<int32_t, Ref<NetworkMessage>>> handled;

@@ -541,7 +541,9 @@ TEST_F(ClientUpdatesTest, AnUpdateHandledAtOnceIsReportedAndPreparedOnceMore) {
   sender->atOnce.insert(11);
   const int transfers = probe.transfers;
   client->PrepareNextUpdate();
-  EXPECT_TRUE(Reported("PrepareNextUpdate - no message was prepared - next 0, object 0x"));
+  // The client's own info object, registered on "BRIEFING READ", is the
+  // first candidate.
+  EXPECT_TRUE(Reported("PrepareNextUpdate - no message was prepared - next 1, object 0x"));
   EXPECT_EQ(probe.transfers - transfers, 2);
   EXPECT_TRUE(Info(probe, 1).lastSentMsg.NotNull());
   EXPECT_EQ(Info(probe, 1).lastCreatedMsgId, NetworkNoMessageId);

@@ -368,7 +368,7 @@ TEST_F(NetworkClientEndpointTest, ConnectionIndicatorsFollowTheTransport) {
     PairClientTransport &transport = *pair.client;
     transport.silence = c.silence, transport.warningAge = c.warningAge, transport.delay = c.delay;
     client->GetIdentities()[0].avgPing = c.ping;
-    if (c.remoteObject) client->GetRemoteObjects().Add(NetworkId{5, 1});
+    if (c.remoteObject) client->GetRemoteObjects().Add(NetworkRemoteObjectInfo{NetworkId{5, 1}, {}});
     client->OnUpdate();
     const std::string label = std::to_string(c.silence) + "/" + std::to_string(c.ping);
     EXPECT_EQ(client->GetConnectionQuality(), c.quality) << label;

@@ -160,6 +160,7 @@ TEST_F(NetworkServerTest, SetServerStateTable) {
   server->GetRoles().Add(held);
   server->GetRoles().Add(asked);
   server->GetPlayerInfo(3)->person = NetworkId{2, 77};
+  for (int p : {3, 4, 5}) server->GetPlayerInfo(p)->_messageQueue.Clear();
 
   // 0: logged, nothing sent or published.
   const int before = clock.transport->descriptions;
@@ -486,16 +487,19 @@ TEST_F(NetworkServerTest, AddPlayerInfoSendsTheFormatsAndAnnouncesThePlayer) {
   EXPECT_TRUE(clock.Logged("Server: Player info added - name Eve, id 5 (total 0 identities, 2 players)"));
   EXPECT_EQ(info->clientState, NCSConnected);
   const std::vector<int32_t> types = QueuedTypes(*info);
-  ASSERT_EQ(types.size(), 234u + 2u);
+  ASSERT_EQ(types.size(), 234u + 3u);
   for (int i = 0; i < 234; ++i) EXPECT_EQ(types[i], NMTMsgFormat);
-  EXPECT_EQ(types[234], NMTPlayer);
-  EXPECT_EQ(types[235], NMTLocalizedChat);
+  // "CONNECTED" is told to the player himself.
+  EXPECT_EQ(types[234], NMTClientState);
+  EXPECT_EQ(types[235], NMTPlayer);
+  EXPECT_EQ(types[236], NMTLocalizedChat);
   const auto *player = Last<NetworkMessagePlayer>(*info, NMTPlayer);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->player, 5);
   EXPECT_EQ(player->name, RString("Eve"));
   EXPECT_FALSE(player->server);
-  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(3)), (std::vector<int32_t>{NMTLocalizedChat}));
+  // The others hear of the new state and of the connection.
+  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(3)), (std::vector<int32_t>{NMTPlayerClientState, NMTLocalizedChat}));
   // A second report answers the first record and checks the name.
   EXPECT_EQ(server->AddPlayerInfo(5, true, RString("Eve")), server->GetPlayerInfo(5));
   EXPECT_FALSE(clock.Reported("strcmp(info->name, playerName) == 0"));
@@ -504,7 +508,8 @@ TEST_F(NetworkServerTest, AddPlayerInfoSendsTheFormatsAndAnnouncesThePlayer) {
   EXPECT_EQ(server->GetPlayers().Size(), 2);
   // The bot client is not announced.
   server->AddPlayerInfo(2, false, RString("Host"));
-  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(3)), (std::vector<int32_t>{NMTLocalizedChat}));
+  EXPECT_EQ(QueuedTypes(*server->GetPlayerInfo(3)),
+            (std::vector<int32_t>{NMTPlayerClientState, NMTLocalizedChat, NMTPlayerClientState}));
 }
 
 TEST_F(NetworkServerTest, ConnectionsThroughTheTransport) {
@@ -627,6 +632,7 @@ TEST_F(NetworkServerTest, RemovePlayer) {
   role.flags = PlayerRole::PRFLocked | 4;
   server->GetRoles().Add(role);
   server->SetPlayerState(3, NCSBriefingRead);
+  server->GetPlayerInfo(4)->_messageQueue.Clear();
 
   server->RemovePlayer(2);
   EXPECT_TRUE(clock.Reported("Not implemented."));

@@ -248,6 +248,15 @@ TEST_F(ServerMessagesTest, ChatByChannelAndUnits) {
   server->HandleMessage(5, chat, NMTRadioChat);
   EXPECT_TRUE(server->sent.empty());
   EXPECT_TRUE(clock.Reported("dynamic_cast<NetworkMessageRadioChat *>(ctx.GetNetworkMessage())"));
+
+  // Radio chat reaches the players whose person is among its units.
+  auto *radio = new NetworkMessageRadioChat;
+  Ref<NetworkMessage> holdRadio(radio);
+  radio->channel = 3;
+  radio->units.Add(NetworkId{5, 9});
+  server->sent.clear();
+  server->HandleMessage(5, radio, NMTRadioChat);
+  EXPECT_EQ(Receivers(NMTRadioChat), (std::vector<int32_t>{6}));
 }
 
 TEST_F(ServerMessagesTest, ObjectLifeRecordsRelaysAndDeletes) {

@@ -179,3 +179,149 @@ TEST_F(ServerRoundTripTest, UpdatesPassByRankAndFollowTheOwner) {
 }
 
 } // namespace
+
+namespace {
+
+// A client that keeps the server's formats and handles everything else as
+// the endpoint does.
+class ObjectTripClient : public NetworkClientEndpoint {
+public:
+  using NetworkClientEndpoint::NetworkClientEndpoint;
+  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
+    if (type == NMTMsgFormat) {
+      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
+      return;
+    }
+    NetworkClientEndpoint::HandleMessage(from, message, type);
+  }
+};
+
+// A vehicle that is created as type 65 and sends its position (67).
+class TripVehicle : public transfertest::TransferTestObject {
+public:
+  explicit TripVehicle(NetworkId networkId = {}) : TransferTestObject(networkId, NMTCreateVehicle) {}
+  int32_t GetNMType(int32_t cls) const override {
+    return cls == NMCCreate ? NMTCreateVehicle : cls == NMCUpdatePosition ? NMTUpdatePositionVehicle : -1;
+  }
+  int32_t TransferMsg(NetworkMessageContext &context) override {
+    if (const int32_t e = NetworkObject::TransferMsg(context); TransferFailed(e)) return e;
+    if (context.GetClass() != NMCUpdatePosition) return TMOK;
+    Vector3P at = position;
+    const int32_t e = context.Transfer("position", at);
+    position = at;
+    return e;
+  }
+};
+
+std::vector<std::unique_ptr<TripVehicle>> &TripCopies() {
+  static std::vector<std::unique_ptr<TripVehicle>> copies;
+  return copies;
+}
+
+NetworkObject *MakeTripCopy(NetworkMessageContext &ctx) {
+  const auto *data = dynamic_cast<const NetworkMessageNetworkObject *>(ctx.GetNetworkMessage());
+  if (!data) return nullptr;
+  TripCopies().push_back(std::make_unique<TripVehicle>(NetworkId{data->objectCreator, data->objectId}));
+  TripCopies().back()->local = false;
+  return TripCopies().back().get();
+}
+
+class ClientObjectTripTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    _previousName = GPlayerName;
+    GPlayerName = "Tester";
+    SetNetworkTmpName(RString());
+    _previousCreator = NetworkClientEndpoint::SetRemoteObjectCreator(NMTCreateVehicle, MakeTripCopy);
+    server = std::make_unique<RoundTripServer>(nullptr, RString("t"), RString(), 32, 0);
+    pair.LinkServer(clock.transport);
+    a = Join(3);
+    b = Join(4);
+    server->OnUpdate();
+    server->SetServerState(NSSPlaying);
+    for (int32_t player : {3, 4}) {
+      server->SetPlayerState(player, NCSBriefingRead);
+      server->GetPlayerInfo(player)->cameraPosition = Vector3P(0, 0, 0);
+      server->GetPlayerInfo(player)->_messageQueue.Clear();
+    }
+    for (ObjectTripClient *client : {a.get(), b.get()}) {
+      client->OnServerStateChanged(NSSPlaying);
+      client->SetClientState(NCSBriefingRead);
+      client->GetMessageQueue().Clear();
+    }
+  }
+  void TearDown() override {
+    a.reset();
+    b.reset();
+    server.reset();
+    NetworkClientEndpoint::SetRemoteObjectCreator(NMTCreateVehicle, _previousCreator);
+    TripCopies().clear();
+    SetNetworkTmpName(RString());
+    GPlayerName = _previousName;
+  }
+  std::unique_ptr<ObjectTripClient> Join(int32_t player) {
+    pair.nextPlayer = player;
+    auto client = std::make_unique<ObjectTripClient>(nullptr, RString("host"), RString());
+    client->SetOwnPlayer(player);
+    client->SetCreatorId(player);
+    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
+    return client;
+  }
+  void Frame() {
+    for (ObjectTripClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
+    server->OnUpdate();
+    server->OnUpdate();
+    std::vector<uint32_t> ids;
+    for (const NetworkPendingMessage &pending : server->GetPendingMessages()) ids.push_back(pending.msgID);
+    for (const uint32_t id : ids) server->OnSendComplete(id, true);
+    for (ObjectTripClient *client : {a.get(), b.get()}) {
+      client->OnUpdate();
+      client->OnUpdate();
+    }
+  }
+
+  servertest::ServerClock clock;
+  clienttest::SessionTransportPair pair;
+  std::unique_ptr<NetworkServer> server;
+  std::unique_ptr<ObjectTripClient> a, b;
+
+private:
+  RString _previousName;
+  RemoteObjectCreator _previousCreator = nullptr;
+};
+
+TEST_F(ClientObjectTripTest, AVehicleMadeOnOneClientAppearsMovesChangesOwnerAndGoes) {
+  TripVehicle vehicle;
+  ASSERT_TRUE(a->CreateObject(&vehicle, true));
+  const NetworkId id = vehicle.GetNetworkId();
+  EXPECT_EQ(id.creator, 3);
+  Frame();
+  Frame();
+  auto *copy = dynamic_cast<TripVehicle *>(b->GetObject(id));
+  ASSERT_NE(copy, nullptr) << "B made the remote copy";
+  EXPECT_FALSE(copy->IsLocal());
+
+  vehicle.position = Vector3P(30, 0, 40);
+  ASSERT_GT(a->UpdateObject(&vehicle, NMCUpdatePosition, 0), 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(copy->position.X(), 30.0f);
+  EXPECT_EQ(copy->position.Z(), 40.0f);
+
+  server->ChangeOwner(id, 3, 4);
+  Frame();
+  Frame();
+  EXPECT_TRUE(copy->IsLocal());
+  EXPECT_NE(b->FindObjectInfo(id), nullptr);
+  EXPECT_FALSE(vehicle.IsLocal());
+  EXPECT_EQ(a->FindObjectInfo(id), nullptr);
+  EXPECT_EQ(a->GetObject(id), &vehicle);
+
+  b->DestroyObject(copy);
+  Frame();
+  Frame();
+  EXPECT_EQ(b->FindObjectInfo(id), nullptr);
+  EXPECT_EQ(a->GetObject(id), nullptr) << "A's copy is gone";
+}
+
+} // namespace
