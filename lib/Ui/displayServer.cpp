@@ -217,15 +217,16 @@ void DisplayServer::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   }
 }
 
-void DisplayServer::LoadDifficulty() {
-  const Config &config = Glob().config;
+int32_t ProfileMPDifficulty(int32_t fallback) {
   ParamFile profile;
-  if (!ParseUserParams(profile)) return;
+  if (!ParseUserParams(profile)) return fallback;
   ParamEntryPtr entry = profile.FindEntry(ProfileDifficultyKey);
-  if (!entry || entry->IsClass() || entry->IsArray()) return;
-  const int32_t level = config.diffNames.GetValue(ServerText(entry->GetValue()).c_str());
-  if (level >= 0) _difficulty = level;
+  if (!entry || entry->IsClass() || entry->IsArray()) return fallback;
+  const int32_t level = Glob().config.diffNames.GetValue(ServerText(entry->GetValue()).c_str());
+  return level >= 0 ? level : fallback;
 }
+
+void DisplayServer::LoadDifficulty() { _difficulty = ProfileMPDifficulty(_difficulty); }
 
 void DisplayServer::SaveDifficulty() {
   const Config &config = Glob().config;

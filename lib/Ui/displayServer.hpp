@@ -31,6 +31,9 @@ void CreateServerDisplay();
 // The application's server settings: port 0 and no password.
 int32_t GetServerPort();
 RString GetServerPassword();
+// The difficulty the profile's "difficultyMP" names; the fallback without a
+// profile, without the entry or for a name the difficulty table lacks.
+int32_t ProfileMPDifficulty(int32_t fallback);
 
 class DisplayServer : public Display {
 public:

@@ -17,6 +17,7 @@
 #include "lib/Network/networkUtilities.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Ui/controlDrawing.hpp"
+#include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -402,14 +403,7 @@ void DisplayXServer::StartServer() {
   SetChild(new DisplayXMultiplayerSetup());
 }
 
-void DisplayXServer::LoadDifficulty() {
-  ParamFile profile;
-  if (!ParseUserParams(profile)) return;
-  ParamEntryPtr entry = profile.FindEntry(XServerDifficultyKey);
-  if (!entry || entry->IsClass() || entry->IsArray()) return;
-  const int32_t level = Glob().config.diffNames.GetValue(XServerText(entry->GetValue()).c_str());
-  if (level >= 0) _difficulty = level;
-}
+void DisplayXServer::LoadDifficulty() { _difficulty = ProfileMPDifficulty(_difficulty); }
 
 void DisplayXServer::SaveDifficulty() {
   const AutoArray<DifficultySettings> &settings = Glob().config.diffSettings;

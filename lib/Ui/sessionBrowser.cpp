@@ -355,6 +355,12 @@ C2DSessions::C2DSessions(ControlsContainer *parent, int32_t idc, const ParamEntr
 
 C2DSessions::~C2DSessions() = default;
 
+C2DSessions *C2DSessions::CreateOfType(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls) {
+  if (type == CTListBox) return new C2DSessions(parent, idc, cls);
+  LogReportLine("Unsupported control type");
+  return nullptr;
+}
+
 void C2DSessions::DrawCell(UIViewport *viewport, const RString &text, PackedColor color, float x, float w, float top,
                            const Rect &rect) {
   if (text.IsEmpty()) return;
@@ -517,11 +523,7 @@ DisplayMultiplayer::~DisplayMultiplayer() = default;
 
 Control *DisplayMultiplayer::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
   if (idc != IdcList) return Display::OnCreateCtrl(type, idc, cls);
-  if (type != CTListBox) {
-    LogReportLine("Unsupported control type");
-    return nullptr;
-  }
-  auto *list = new C2DSessions(this, idc, cls);
+  C2DSessions *list = C2DSessions::CreateOfType(this, type, idc, cls);
   _sessionList = list;
   return list;
 }

@@ -169,6 +169,9 @@ public:
   // the rows' icons and ping colours; the host row is "STR_HOST_SESSION".
   C2DSessions(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
   ~C2DSessions() override;
+  // The session list of a display's resource: made for the list type (5);
+  // another type is reported ("Unsupported control type") and gives null.
+  static C2DSessions *CreateOfType(ControlsContainer *parent, int32_t type, int32_t idc, const ParamEntry &cls);
 
   int GetSize() const override { return GetRowCount(); }
   RString GetText(int index) const override { return GetKey(index); }

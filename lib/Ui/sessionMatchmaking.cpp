@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 #include <utility>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
-#include "lib/Engine/userConfig.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/displayServer.hpp"
@@ -71,11 +71,7 @@ DisplaySystemLink::~DisplaySystemLink() = default;
 
 Control *DisplaySystemLink::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
   if (idc != IdcList) return Display::OnCreateCtrl(type, idc, cls);
-  if (type != CTListBox) {
-    LogReportLine("Unsupported control type");
-    return nullptr;
-  }
-  auto *list = new C2DSessions(this, idc, cls);
+  C2DSessions *list = C2DSessions::CreateOfType(this, type, idc, cls);
   _sessionList = list;
   return list;
 }
@@ -128,19 +124,6 @@ int32_t MatchGameTypeId(const RString &gameType) {
   return value >= 0 ? value : -1;
 }
 
-// The level the profile's "difficultyMP" names; the current level when the
-// profile has none or names an unknown one.
-int32_t MatchPlayerDifficulty() {
-  const Config &config = Glob().config;
-  ParamFile profile;
-  if (!ParseUserParams(profile)) return config.difficulty;
-  ParamEntryPtr entry = profile.FindEntry("difficultyMP");
-  if (!entry || entry->IsClass() || entry->IsArray()) return config.difficulty;
-  const RString name = entry->GetValue();
-  const int32_t level = config.diffNames.GetValue(name.Data() ? name.Data() : "");
-  return level >= 0 ? level : config.difficulty;
-}
-
 } // namespace
 
 DisplayOptiMatch::DisplayOptiMatch(ControlsContainer *parent, int32_t mode, const RString &gameType, int32_t minCount,
@@ -148,7 +131,8 @@ DisplayOptiMatch::DisplayOptiMatch(ControlsContainer *parent, int32_t mode, cons
     : DisplaySystemLink(parent, false), _mode(mode), _minCount(minCount > 0 ? minCount : -1),
       _maxCount(maxCount > 0 ? maxCount : -1), _gameTypeId(MatchGameTypeId(gameType)),
       _languageCriterion(language >= 0 ? language : -1), _difficultyCriterion(difficulty >= 0 ? difficulty : -1),
-      _furtherCriterion(further >= 0 ? further : -1), _playerDifficulty(MatchPlayerDifficulty()) {
+      _furtherCriterion(further >= 0 ? further : -1),
+      _playerDifficulty(ProfileMPDifficulty(Glob().config.diffDefault)) {
   SetLinkText(*this, IdcTitle, LocalizeStringByName("STR_DISP_MAIN_XBOX_MULTI_OPTIMATCH"));
   UpdateKeyHints();
 }
@@ -244,35 +228,57 @@ DisplayLive::DisplayLive(ControlsContainer *, int32_t mode) : _mode(mode) { Load
 
 void DisplayLive::HostSession() {
   NetworkManager &network = NetworkManager::GetInstance();
-  if (network.CreateSession(_mode, RString(""), RString(""), 8, false, NetworkDefaultPort, 0, RString(""), 0) &&
-      network.GetServer())
-    SetChild(new DisplayServer());
+  (void)network.CreateSession(_mode, RString(""), RString(""), 8, false, GetDefaultPort(), 0, RString(""), 0);
+  if (network.HasServer()) SetChild(new (std::nothrow) DisplayServer());
 }
 
 void DisplayLive::OnButtonClicked(int32_t idc) {
   switch (idc) {
-  case 101: SetChild(new DisplayQuickMatch(this, _mode)); return;
-  case 102: SetChild(new DisplayOptiMatchFilter(this)); return;
+  case 101: SetChild(new (std::nothrow) DisplayQuickMatch(this, _mode)); return;
+  case 102: SetChild(new (std::nothrow) DisplayOptiMatchFilter(this)); return;
   case 103: HostSession(); return;
   default: Display::OnButtonClicked(idc); return;
   }
 }
 
 void DisplayLive::OnChildDestroyed(int32_t idd, int32_t exitCode) {
-  if (auto *filter = ChildAs<DisplayOptiMatchFilter>(*this); filter && exitCode == 1) {
+  switch (idd) {
+  case 17:
+  case 70:
+  case 114:
+    Display::OnChildDestroyed(idd, exitCode);
+    NetworkManager::GetInstance().EndSession();
+    return;
+  case FilterIDD: {
+    // The criteria are read before the filter goes.
+    const auto *filter = ChildAs<DisplayOptiMatchFilter>(*this);
+    if (exitCode != 1 || !filter) break;
     const RString gameType = filter->GetGameType();
     const int32_t fewest = filter->GetMinPlayers(), most = filter->GetMaxPlayers();
     const int32_t language = filter->GetLanguage(), difficulty = filter->GetDifficulty();
     const int32_t further = filter->GetFurtherCriterion();
     Display::OnChildDestroyed(idd, exitCode);
-    SetChild(new DisplayOptiMatch(this, _mode, gameType, fewest, most, language, difficulty, further));
+    SetChild(new (std::nothrow) DisplayOptiMatch(this, _mode, gameType, fewest, most, language, difficulty, further));
     return;
   }
+  case HostOfferIDD:
+    Display::OnChildDestroyed(idd, exitCode);
+    if (exitCode == HostOfferExitCode) {
+      MsgBoxButton yes, no;
+      yes.text = LocalizeStringByName("STR_DISP_XBOX_HINT_YES");
+      yes.key = MsgBoxButton::PadKeyA;
+      no.text = LocalizeStringByName("STR_DISP_XBOX_HINT_NO");
+      no.key = MsgBoxButton::PadKeyB;
+      CreateMsgBox(3, LocalizeStringByName("STR_XBOX_MSG_HOST_SESSION"), HostQuestionIDD, false, &yes, &no);
+    }
+    return;
+  case HostQuestionIDD:
+    Display::OnChildDestroyed(idd, exitCode);
+    if (exitCode == 1) HostSession();
+    return;
+  default: break;
+  }
   Display::OnChildDestroyed(idd, exitCode);
-  if (IsIddOf(idd, {17, 70, 114}))
-    NetworkManager::GetInstance().EndSession();
-  else if (idd == HostQuestionIDD && exitCode == 1)
-    HostSession();
 }
 
 // ---- the quick match ----

@@ -90,7 +90,7 @@ public:
   // The player counts are kept when above 0, the other criteria when 0 or
   // more, else -1 (any); the game type's "id" in "CfgMPGameTypes" when it
   // is 0 or more, else -1; the player's difficulty is the level the
-  // profile's "difficultyMP" names, else the current level.
+  // profile's "difficultyMP" names, else the default level.
   DisplayOptiMatch(ControlsContainer *parent, int32_t mode, const RString &gameType, int32_t minCount,
                    int32_t maxCount, int32_t language, int32_t difficulty, int32_t further);
 
@@ -154,26 +154,31 @@ private:
   Ref<Control> _lists[ListCount];
 };
 
-// The matchmaking menu ("RscDisplayLive"), opened in mode 0 or 1: 101 the
-// quick match, 102 the search criteria, whose OK opens the result list
-// with them, 103 hosts a session of the mode's kind.
+// The matchmaking menu ("RscDisplayLive"), opened in mode 0 or 1 (the
+// session kind of every request it makes): 101 the quick match, 102 the
+// search criteria, whose OK opens the result list with them, 103 hosts a
+// session of the mode's kind. A child that cannot be allocated is none.
 class DisplayLive : public Display {
 public:
   static constexpr const char *Resource = "RscDisplayLive";
-  // The question whose Yes hosts a session.
-  static constexpr int32_t HostQuestionIDD = 240;
+  // The search criteria (86); the child (87) whose exit code 137 offers
+  // hosting instead; the question whose Yes hosts a session (240).
+  static constexpr int32_t FilterIDD = 86, HostOfferIDD = 87, HostQuestionIDD = 240;
+  static constexpr int32_t HostOfferExitCode = 137;
   DisplayLive(ControlsContainer *parent, int32_t mode);
   void OnButtonClicked(int32_t idc) override;
-  // Children of idd 17, 70 and 114 end the network session; the criteria
-  // closing with OK open the result list; Yes to the hosting question
-  // hosts.
+  // The child goes first. Children of idd 17, 70 and 114 then end the
+  // network session, whatever their exit code; the criteria closing with
+  // OK open the result list; 87 closing with 137 asks whether to host
+  // ("STR_XBOX_MSG_HOST_SESSION", Yes and No on the pad's A and B); Yes to
+  // that question hosts.
   void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
   int32_t GetMode() const { return _mode; }
 
 private:
   // A session of the mode's kind with no name and no password for 8
   // players, not on the local network, on the default port; the host's
-  // mission choice follows when this machine is then the server.
+  // lobby follows when this machine is then the server.
   void HostSession();
 
   int32_t _mode;

@@ -4,6 +4,7 @@
 // in one log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "lib/Ui/sessionBrowser.hpp"
 #include "lib/Ui/sessionMatchmaking.hpp"
 #include "lib/World/glob.hpp"
+#include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
 
 namespace {
@@ -89,11 +91,13 @@ protected:
             "STR_TIME_LEFT,%d min left\nSTR_DISP_MAIN_XBOX_MULTI_OPTIMATCH,Matches\nSTR_GAME_TYPE_ANY,Any type\n"
             "STR_NUM_PLAYERS_ANY,Any count\nSTR_LANGUAGE_ANY,Any language\nSTR_LANGUAGE_ENGLISH,English\n"
             "STR_LANGUAGE_GERMAN,German\nSTR_LANGUAGE_FRENCH,French\nSTR_LANGUAGE_ITALIAN,Italian\n"
-            "STR_DIFFICULTY_ANY,Any level\n");
+            "STR_DIFFICULTY_ANY,Any level\nSTR_XBOX_MSG_HOST_SESSION,Host instead?\n"
+            "STR_DISP_XBOX_HINT_YES,Yes\nSTR_DISP_XBOX_HINT_NO,No\n");
     Config(MatchConfig());
     ::Config &config = Glob().config;
     previousSettings = config.diffSettings;
     previousDifficulty = config.difficulty;
+    previousDefault = config.diffDefault;
     config.diffSettings.Clear();
     config.diffNames.Clear();
     for (const char *name : {"Recruit", "Veteran"}) {
@@ -118,6 +122,7 @@ protected:
     config.diffSettings = previousSettings;
     config.diffNames.Clear();
     config.difficulty = previousDifficulty;
+    config.diffDefault = previousDefault;
     SessionDisplayTest::TearDown();
   }
   void Find(std::initializer_list<int> which) {
@@ -139,7 +144,7 @@ protected:
   MatchNetwork network;
   std::vector<SessionInfo> sessions;
   AutoArray<DifficultySettings> previousSettings;
-  int32_t previousDifficulty = 0;
+  int32_t previousDifficulty = 0, previousDefault = 0;
 };
 
 // Installs the quick match's search while it lives.
@@ -183,6 +188,21 @@ TEST_F(Matchmaking, TheBrowserOwnsItsSearchFromConstructionToDestruction) {
   EXPECT_EQ(link->GetSessionList()->GetRowCount(), 1);
   link = nullptr;
   EXPECT_TRUE(network.log.empty());
+}
+
+TEST_F(Matchmaking, AListOfAnotherTypeIsReportedAndNotMade) {
+  std::string config = MatchConfig();
+  const std::string listType = "idc = 102; type = 5;";
+  config.replace(config.find(listType), listType.size(), "idc = 102; type = 0;");
+  Config(config);
+  banktest::Lines lines;
+  Ref<DisplaySystemLink> link = new DisplaySystemLink(nullptr, false);
+  EXPECT_EQ(link->GetSessionList(), nullptr);
+  EXPECT_EQ(link->GetCtrl(102), nullptr);
+  EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "report: Unsupported control type"), lines.lines.end());
+  link->OnSimulate(nullptr);
+  link->UpdateSessionInfo();
+  EXPECT_EQ(Text(*link, 129), "") << "no list: the panel is left alone";
 }
 
 TEST_F(Matchmaking, ThePanelShowsTheSelectedSession) {
@@ -264,6 +284,7 @@ TEST_F(Matchmaking, TheResultListKeepsItsCriteria) {
       {"Neg", 1, 1, 1, 1, 1, -1, 1, 1, 1, 1, 1},      // a negative "id"
       {"nosuch", -2, 0, 6, 0, 9, -1, -1, -1, 6, 0, 9},
       {"", 50, 2, -1, 3, -1, -1, 50, 2, -1, 3, -1},
+      {"", 0, 3, 0, -5, 2, -1, -1, 3, 0, -1, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.gameType);
@@ -280,11 +301,14 @@ TEST_F(Matchmaking, TheResultListKeepsItsCriteria) {
 }
 
 TEST_F(Matchmaking, TheResultListTakesThePlayersMultiplayerDifficulty) {
+  // The default level, not the current one, stands in for the profile's.
+  Glob().config.diffDefault = 1;
+  Glob().config.difficulty = 0;
   struct Case {
     const char *profile;
     int32_t difficulty;
-  } cases[] = {{"difficultyMP = \"Veteran\";\n", 1}, {"difficulty = \"Veteran\";\n", 0},
-               {"difficultyMP = \"nosuch\";\n", 0}};
+  } cases[] = {{"difficultyMP = \"Recruit\";\n", 0}, {"difficulty = \"Recruit\";\n", 1},
+               {"difficultyMP = \"nosuch\";\n", 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.profile);
     WriteProfile(c.profile);
@@ -429,22 +453,78 @@ TEST_F(Matchmaking, TheMenuOpensTheQuickMatchAndTheCriteriaAndTheirResults) {
 TEST_F(Matchmaking, TheMenuEndsTheSessionAfterSomeChildren) {
   Ref<DisplayLive> live = new DisplayLive(nullptr, 0);
   struct Case {
-    int idd;
+    int idd, exitCode;
     bool ends;
-  } cases[] = {{17, true}, {70, true}, {114, true}, {18, false}, {240, false}};
+  } cases[] = {{17, 3, true}, {70, 1, true}, {114, 2, true}, {114, 137, true}, {18, 3, false},
+               {240, 3, false}, {87, 1, false}, {86, 1, false}}; // 86 that is not the criteria
   for (const Case &c : cases) {
     SCOPED_TRACE(c.idd);
     network.log.clear();
     live->SetChild(new DisplayLive(nullptr, 0));
-    live->OnChildDestroyed(c.idd, 3);
+    live->OnChildDestroyed(c.idd, c.exitCode);
     EXPECT_EQ(live->GetChild(), nullptr);
+    EXPECT_EQ(live->GetMsgBox(), nullptr);
     EXPECT_EQ(network.log, c.ends ? std::vector<std::string>{"end"} : std::vector<std::string>{});
   }
 }
 
-TEST_F(Matchmaking, TheMenuHostsASessionOfItsModesKind) {
-  const std::string host = "host 1 '' '' 8 net 0 0 '' 0";
+TEST_F(Matchmaking, ACloseWithTheHostingOfferAsksAndYesHosts) {
   Ref<DisplayLive> live = new DisplayLive(nullptr, 1);
+  live->SetChild(new DisplayLive(nullptr, 0));
+  live->OnChildDestroyed(DisplayLive::HostOfferIDD, 137);
+  EXPECT_EQ(live->GetChild(), nullptr);
+  const MsgBox *box = live->GetMsgBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetIDD(), 240);
+  EXPECT_EQ(box->flags, 3);
+  EXPECT_EQ(std::string(box->text.Data()), "Host instead?");
+  struct Button {
+    int idc;
+    std::string text;
+    int32_t key;
+  } buttons[] = {{1, "Yes", 0x50000}, {2, "No", 0x50001}};
+  for (const Button &b : buttons) {
+    SCOPED_TRACE(b.idc);
+    EXPECT_EQ(Text(*box, b.idc), b.text);
+    ASSERT_NE(box->GetCtrl(b.idc), nullptr);
+    const AutoArray<int32_t> &keys = box->GetCtrl(b.idc)->GetShortcuts();
+    ASSERT_EQ(keys.Size(), 1);
+    EXPECT_EQ(keys[0], b.key);
+  }
+  EXPECT_TRUE(network.log.empty());
+
+  network.becomeServer = true;
+  uitest::AnswerMsgBox(*live, 1);
+  EXPECT_EQ(network.log, std::vector<std::string>{"host 1 '' '' 8 net 0 0 '' 0"});
+  EXPECT_NE(dynamic_cast<DisplayServer *>(live->GetChild()), nullptr);
+
+  // No closes the question and hosts nothing.
+  network.log.clear();
+  live->SetChild(nullptr);
+  live->OnChildDestroyed(DisplayLive::HostOfferIDD, 137);
+  uitest::AnswerMsgBox(*live, 2);
+  EXPECT_TRUE(network.log.empty());
+  EXPECT_EQ(live->GetChild(), nullptr);
+}
+
+// Gives the application's default port while it lives.
+class DefaultPortScope {
+public:
+  DefaultPortScope() : _previous(SetDefaultPortSource([] { return int32_t(2302); })) {}
+  ~DefaultPortScope() { SetDefaultPortSource(_previous); }
+
+private:
+  DefaultPortSource _previous;
+};
+
+TEST_F(Matchmaking, TheMenuHostsASessionOfItsModesKind) {
+  DefaultPortScope port;
+  const std::string host = "host 1 '' '' 8 net 2302 0 '' 0";
+  Ref<DisplayLive> live = new DisplayLive(nullptr, 1);
+  live->OnButtonClicked(7);
+  EXPECT_EQ(live->GetChild(), nullptr);
+  EXPECT_EQ(live->GetExitCode(), -1) << "another button as any display's";
+  EXPECT_TRUE(network.log.empty());
   live->OnButtonClicked(103);
   EXPECT_EQ(network.log, std::vector<std::string>{host});
   EXPECT_EQ(live->GetChild(), nullptr) << "no mission choice without a server";
