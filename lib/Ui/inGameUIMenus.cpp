@@ -352,7 +352,8 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
 // ---- the preview and the conditions ---------------------------------------------------
 
 Ref<Menu> InGameUI::CreateBuiltInMenu(const RString &name, INode *title) {
-  Ref<Menu> menu = new Menu(RString("#") + name);
+  Ref<Menu> menu = new Menu();
+  menu->name = RString("#") + name;
   menu->title = title;
   return menu;
 }
@@ -374,7 +375,7 @@ Ref<Menu> InGameUI::GetMenuPreview() {
     ParamEntryPtr cls = Pars().FindEntry(name);
     if (!cls || !cls->IsClass()) return Ref<Menu>();
     menu = new Menu();
-    menu->Load(*cls, MenuConditionNames(), MenuConditionCount);
+    menu->Load(*cls, nullptr, MenuConditionNames(), MenuConditionCount);
   }
   if (!menu) return menu;
   UpdateMenuStates(*menu);
