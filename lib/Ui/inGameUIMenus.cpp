@@ -372,10 +372,8 @@ Ref<Menu> InGameUI::GetMenuPreview() {
   if (name[0] == '#') {
     menu = CreateBuiltInMenu(RString(name + 1), item->text.GetRef());
   } else {
-    ParamEntryPtr cls = Pars().FindEntry(name);
-    if (!cls || !cls->IsClass()) return Ref<Menu>();
     menu = new Menu();
-    menu->Load(*cls, nullptr, MenuConditionNames(), MenuConditionCount);
+    if (!menu->LoadFromResource(name, nullptr, MenuConditionNames(), MenuConditionCount)) return Ref<Menu>();
   }
   if (!menu) return menu;
   UpdateMenuStates(*menu);
