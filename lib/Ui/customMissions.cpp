@@ -219,3 +219,45 @@ void DisplayCustomArcade::OnButtonClicked(int32_t idc) {
     break;
   }
 }
+
+void DisplayCustomArcade::OnChildDestroyed(int32_t idd, int32_t exitCode) {
+  Display::OnChildDestroyed(idd, exitCode);
+  switch (idd) {
+  case 37:
+    (void)AfterBriefing(this, exitCode);
+    break;
+  case 46:
+    (void)AfterMission(this, exitCode, false);
+    break;
+  case 47:
+    (void)StartMissionAfterIntro(this, exitCode, false, false);
+    break;
+  case 48:
+    (void)AfterOutro(this, exitCode);
+    break;
+  case 50:
+    (void)ShowMissionOutro(this);
+    break;
+  case ConfirmDeleteIDD:
+    if (exitCode == 1) (void)DeleteSelectedFolder();
+    break;
+  default:
+    break;
+  }
+}
+
+bool DisplayCustomArcade::DeleteSelectedFolder() {
+  const CTreeItem *item = GetSelected();
+  if (!item || !item->children.empty() || item->value == MTWorld) return false;
+  // An empty folder would name the working folder itself, and one that
+  // leads out of it another place: neither is deleted.
+  const std::string folder = TreeText(item->data);
+  if (folder.empty() || !IsRelativePath(folder.c_str())) {
+    LogReportLine("Mission folder '%s' is not deleted: it is not below the missions folder", folder.c_str());
+    return false;
+  }
+  const bool deleted = DeleteDirectory(item->data, true);
+  FillTree();
+  UpdateButtons();
+  return deleted;
+}

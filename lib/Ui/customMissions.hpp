@@ -53,6 +53,10 @@ public:
   void OnButtonClicked(int32_t idc) override;
   bool CanDestroy() override;
   void OnTreeSelChanged(IControl *control) override { UpdateButtons(); }
+  // Hands the closed step of the mission sequence on (37 the briefing, 46
+  // the mission, 47 the intro, 48 the outro, 50 the debriefing); 201 with 1
+  // deletes the selected item's folder and refills the tree.
+  void OnChildDestroyed(int32_t idd, int32_t exitCode) override;
 
   // Refills the tree from the mission folders below the working folder,
   // keeping the selected item's path (or the current mission's folder)
@@ -68,6 +72,11 @@ public:
   // Makes the selected mission current and plays its intro (or starts it
   // when it has none); false when nothing started.
   bool PlaySelectedMission();
+  // Deletes the folder of the selected item with everything in it, when
+  // the item has no children and is not a world, and its folder is a
+  // relative path below the working folder (else one log line); the tree
+  // is filled again. False when nothing was deleted.
+  bool DeleteSelectedFolder();
 
 private:
   CTreeView *_tree = nullptr;

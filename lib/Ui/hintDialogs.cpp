@@ -209,6 +209,11 @@ DisplayNotebook::DisplayNotebook(ControlsContainer *, const ParamEntry &cls) {
   for (int i = 0; i < 5; ++i) _pictures[i] = HintEntryText(cls, NotebookPictureKeys[i]);
 }
 
+Control *DisplayNotebook::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
+  if (idc == IdcClock) return new CStaticTime(this, idc, cls, false);
+  return Display::OnCreateCtrl(type, idc, cls);
+}
+
 void DisplayNotebook::OnDraw(EntityAI *vehicle, float alpha) {
   const int weather = GetWeather();
   if (weather != _weather) {

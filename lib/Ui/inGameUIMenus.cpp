@@ -352,7 +352,8 @@ void InGameUI::DrawMenuColumn(Menu &menu, float x, float y, float &width, float 
 // ---- the preview and the conditions ---------------------------------------------------
 
 Ref<Menu> InGameUI::CreateBuiltInMenu(const RString &name, INode *title) {
-  Ref<Menu> menu = new Menu(RString("#") + name);
+  Ref<Menu> menu = new Menu();
+  menu->name = RString("#") + name;
   menu->title = title;
   return menu;
 }
@@ -371,10 +372,8 @@ Ref<Menu> InGameUI::GetMenuPreview() {
   if (name[0] == '#') {
     menu = CreateBuiltInMenu(RString(name + 1), item->text.GetRef());
   } else {
-    ParamEntryPtr cls = Pars().FindEntry(name);
-    if (!cls || !cls->IsClass()) return Ref<Menu>();
     menu = new Menu();
-    menu->Load(*cls, MenuConditionNames(), MenuConditionCount);
+    if (!menu->LoadFromResource(name, nullptr, MenuConditionNames(), MenuConditionCount)) return Ref<Menu>();
   }
   if (!menu) return menu;
   UpdateMenuStates(*menu);

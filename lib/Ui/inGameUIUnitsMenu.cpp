@@ -28,15 +28,16 @@ constexpr int UnitsListLimit = 21;
 constexpr const char *UnitsTeamKeys[5] = {"STR_TEAM_MAIN", "STR_TEAM_RED", "STR_TEAM_GREEN", "STR_TEAM_BLUE",
                                           "STR_TEAM_YELLOW"};
 
+// Key 0: the item has no key.
 MenuItem *UnitsMenuAdd(Menu &menu, INode *text, int32_t key, int32_t command) {
-  Ref<MenuItem> item = new MenuItem(RString(), key, command);
+  Ref<MenuItem> item = new MenuItem(RString(), key > 0 ? key : -1, command);
   item->text = text;
   item->displayText = text;
   menu.AddItem(item);
   return item.GetRef();
 }
 
-void UnitsMenuSeparator(Menu &menu) { menu.AddItem(new MenuItem(RString(), 0, MenuItem::SeparatorCommand)); }
+void UnitsMenuSeparator(Menu &menu) { menu.AddItem(new MenuItem(RString(), -1, MenuItem::SeparatorCommand)); }
 
 INode *UnitsMenuRun(INode *root, const RString &text) { return CreateTextASCII(root, text); }
 

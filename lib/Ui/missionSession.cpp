@@ -176,7 +176,12 @@ void SetCurrentCampaign(RString name) {
 
 // ---- helpers ----
 
-bool IsRelativePath(const char *path) { return Platform::IsRelativeDataName(path ? path : ""); }
+bool IsRelativePath(const char *path) {
+  const char *text = path ? path : "";
+  // Two dots anywhere are refused, also inside a name ("a..b"): that errs
+  // on the safe side.
+  return Platform::IsRelativeDataName(text) && !std::strstr(text, "..");
+}
 
 RString GetUserDirectoryFor(const RString &player) {
   const RString folder = GetUserDir(player);

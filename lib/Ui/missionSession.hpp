@@ -104,7 +104,7 @@ void SetMissionInMissionsFolder(RString world, RString mission, bool reset);
 void SetCurrentCampaign(RString name);
 
 // Whether a name joined to a folder stays inside it: false for a name that
-// begins with '\' or '/', or has a ':' (a drive) or a ".." component.
+// begins with '\' or '/', or has a ':' (a drive) or ".." anywhere.
 bool IsRelativePath(const char *path);
 
 // The named player's user folder followed by '\'; empty when the player has

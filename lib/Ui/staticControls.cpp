@@ -419,6 +419,18 @@ bool CStatic::IsReadyToDraw() const {
 
 // ---- the clock ----
 
+namespace {
+// The start of the clock: the year, its fraction (day 120) and the hours.
+constexpr int ClockStartYear = 1985;
+constexpr float ClockStartYearFraction = 0.32876712f;
+constexpr float ClockStartHours = 10;
+} // namespace
+
+CStaticTime::CStaticTime(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, bool blinking)
+    : CStatic(parent, idc, cls), _blinking(blinking) {
+  _clock.SetTime(ClockStartHours * OneHour, ClockStartYearFraction, ClockStartYear);
+}
+
 CStaticTime::Parts CStaticTime::SplitTime(float dayFraction) {
   Parts parts;
   if (!std::isfinite(dayFraction)) return parts;

@@ -142,7 +142,9 @@ public:
   struct Parts {
     int hours = 0, minutes = 0, seconds = 0;
   };
-  using CStatic::CStatic;
+  // The clock starts at day 120 of 1985, 10:00 (the year fraction
+  // 0.32876712 plus ten hours); with blinking the colon blinks.
+  CStaticTime(ControlsContainer *parent, int32_t idc, const ParamEntry &cls, bool blinking = false);
   // The time of day (a fraction of a day) as hours 0..23, minutes and
   // seconds: only the fraction of the day counts, and a value that is not
   // finite shows 0:00:00.
@@ -153,7 +155,9 @@ public:
   void DrawText(UIViewport *viewport, const char *text, float x, float y, float alpha, const Rect2D &clip) override;
 
   Clock &GetClock() { return _clock; }
+  const Clock &GetClock() const { return _clock; }
   void SetBlinking(bool blinking) { _blinking = blinking; }
+  bool IsBlinking() const { return _blinking; }
 
 private:
   Clock _clock;

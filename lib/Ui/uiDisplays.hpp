@@ -1397,19 +1397,21 @@ private:
 // A DisplayHintCEx of the title and paragraphs as the container's child.
 void ShowHintCEx(ControlsContainer *container, const RString &title, const RefArray<INode> &paragraphs);
 
-// A display that shows the weather (picture in 52), the player's position
-// (54), a fixed date (55) and the grid reference (53). Derived classes
-// answer what it shows; this class is never made on its own.
+// A display that shows the weather (picture in 52), a clock (54), a fixed
+// date (55) and the grid reference (53). Derived classes answer what it
+// shows; this class is never made on its own.
 class DisplayNotebook : public Display {
 public:
   // The five weather values of GetPosition.
   struct Position {
     float values[5] = {};
   };
-  static constexpr int32_t IdcWeather = 52, IdcGrid = 53, IdcPosition = 54, IdcDate = 55;
+  static constexpr int32_t IdcWeather = 52, IdcGrid = 53, IdcClock = 54, IdcDate = 55;
   // Reads "textureClear", "textureCloudly", "textureOvercast",
   // "textureRainy" and "textureStormy" from the class.
   DisplayNotebook(ControlsContainer *parent, const ParamEntry &cls);
+  // The clock 54 is a CStaticTime that does not blink.
+  Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
   // The weather picture when the kind changed (1..5; other kinds keep the
   // picture), the date of day 120 of 1985 at 10 o'clock in the localized
   // "STR_DATE_FORMAT" and the grid reference, then the default drawing.

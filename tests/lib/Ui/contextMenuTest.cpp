@@ -87,9 +87,9 @@ protected:
   // The items "Copy" (command 10), a separator, a disabled "Cut" (11) and a
   // checked "Paste" (12).
   std::vector<MenuItem *> Items() {
-    std::vector<MenuItem *> items{new MenuItem(RString("Copy"), 0, 10),
-                                  new MenuItem(RString(), 0, MenuItem::SeparatorCommand),
-                                  new MenuItem(RString("Cut"), 0, 11), new MenuItem(RString("Paste"), 0, 12)};
+    std::vector<MenuItem *> items{new MenuItem(RString("Copy"), -1, 10),
+                                  new MenuItem(RString(), -1, MenuItem::SeparatorCommand),
+                                  new MenuItem(RString("Cut"), -1, 11), new MenuItem(RString("Paste"), -1, 12)};
     items[2]->enabled = false;
     items[3]->checked = true;
     // Every attribute a text run needs (the menu sets the font and the

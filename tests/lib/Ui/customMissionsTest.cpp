@@ -1,15 +1,18 @@
 // The custom mission display: the mission tree built from the mission
 // folders (folders, one item per listed world, missions), the paths that
 // add nothing, the buttons a selection enables, and playing a mission of
-// the missions folder or of a campaign.
+// the missions folder or of a campaign, the steps after a closed child and
+// the confirmed deletion.
 #include "lib/Ui/customMissions.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "lib/AI/aiStats.hpp"
 #include "lib/Ui/cutsceneDisplays.hpp"
+#include "lib/Ui/displayDebriefing.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "tests/lib/Ui/cutsceneFixture.hpp"
@@ -205,6 +208,78 @@ TEST_F(CustomMissionsTest, AMissionDirectlyInTheCampaignsFolderIsNotPlayed) {
   EXPECT_FALSE(display->PlaySelectedMission());
   EXPECT_TRUE(Logged(") : Bad mission placement"));
   EXPECT_EQ(display->GetChild(), nullptr);
+}
+
+TEST_F(CustomMissionsTest, ClosedStepsOfTheMissionSequenceLeadOn) {
+  SetMissionInSubdirectory(RString("Intro"), RString("a"), RString("missions\\"), false);
+  struct Case {
+    int idd, code;
+    std::function<bool(ControlsContainer *)> child; // null: no child
+  } cases[] = {
+      {37, 2, nullptr},
+      {37, 1,
+       [](ControlsContainer *c) {
+         auto *m = dynamic_cast<DisplayMission *>(c);
+         return m && m->GetValue() == 0 && m->IsInitialising();
+       }},
+      {46, 106, nullptr},
+      {46, 1,
+       [](ControlsContainer *c) {
+         auto *b = dynamic_cast<DisplayDebriefing *>(c);
+         return b && !b->IsSinglePlayer();
+       }},
+      {47, 4, nullptr},
+      {48, 4, nullptr},
+      {99, 1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.idd) + " " + std::to_string(c.code));
+    Ref<DisplayCustomArcade> display = new DisplayCustomArcade();
+    display->OnChildDestroyed(c.idd, c.code);
+    if (!c.child) {
+      EXPECT_EQ(display->GetChild(), nullptr);
+      EXPECT_EQ(display->GetExitCode(), -1) << "the display stays open";
+    } else {
+      EXPECT_TRUE(c.child(display->GetChild()));
+    }
+  }
+}
+
+TEST_F(CustomMissionsTest, TheConfirmedDeletionRemovesOnlyAFolderBelowTheMissions) {
+  Write("missions/a.Intro/briefing.html", "x");
+  dir.Write("outside/keep.txt", "x");
+  Ref<DisplayCustomArcade> display = new DisplayCustomArcade();
+  CTree &tree = display->GetTreeView()->GetTree();
+  struct Case {
+    const char *what;
+    CTreeItem *item;
+    const char *kept; // a file that must stay
+  } cases[] = {
+      {"a folder with children", Item(*display, "missions\\sub", MTFolder), "missions/sub/b.Desert/mission.zxm"},
+      {"a world", Item(*display, "Intro", MTWorld), "missions/a.Intro/mission.zxm"},
+      {"an empty folder text", tree.GetRoot().AddChild(RString("empty"), RString(), MTMission), "missions/a.Intro"},
+      {"a folder outside", tree.GetRoot().AddChild(RString("up"), RString("..\\outside"), MTMission), nullptr},
+      {"an absolute folder", tree.GetRoot().AddChild(RString("abs"), RString("\\missions"), MTFolder),
+       "missions/a.Intro"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.lines.clear();
+    display->Select(c.item);
+    display->OnChildDestroyed(201, 1);
+    if (c.kept) EXPECT_TRUE(Exists(c.kept));
+    EXPECT_TRUE(Platform::PathExists(dir / "outside/keep.txt"));
+  }
+  EXPECT_TRUE(Logged("not deleted"));
+
+  display->Select(Item(*display, "missions\\a.Intro"));
+  display->OnChildDestroyed(201, 2);
+  EXPECT_TRUE(Exists("missions/a.Intro/mission.zxm")) << "not confirmed";
+  display->OnChildDestroyed(201, 1);
+  EXPECT_FALSE(Exists("missions/a.Intro")) << "the folder with everything in it";
+  EXPECT_TRUE(Exists("missions/sub/b.Desert/mission.zxm"));
+  EXPECT_EQ(Find(tree.GetRoot(), "missions\\a.Intro", MTMission), nullptr) << "the tree is filled again";
+  EXPECT_NE(Find(tree.GetRoot(), "missions\\sub\\b.Desert", MTMission), nullptr);
 }
 
 } // namespace custommissionstest

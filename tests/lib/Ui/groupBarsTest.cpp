@@ -452,7 +452,7 @@ TEST_F(GroupBarsTest, TheSecondHighCommandPageCountsFromOne) {
 
 TEST_F(GroupBarsTest, UnitsMenuItemsFollowTheGroup) {
   ui.fixedUnitsMenu = new Menu();
-  ui.fixedUnitsMenu->AddItem(new MenuItem(RString("Fixed"), 0, 200));
+  ui.fixedUnitsMenu->AddItem(new MenuItem(RString("Fixed"), -1, 200));
   // Four on foot in the main team.
   D->RemoveFromGroup();
   EXPECT_EQ(MenuCommands(), (std::vector<int>{107, -1, 96, 97, 98, -1, 200}));
@@ -511,7 +511,7 @@ TEST_F(GroupBarsTest, LargeGroupsGetOneUnitsItemAndKeysStopAfterSlotEleven) {
 TEST_F(GroupBarsTest, AloneInACrewedVehicleOnlyThatVehicleIsOffered) {
   for (AIUnit *unit : {A, B, C, D}) unit->RemoveFromGroup();
   ui.fixedUnitsMenu = new Menu();
-  ui.fixedUnitsMenu->AddItem(new MenuItem(RString("Fixed"), 0, 200));
+  ui.fixedUnitsMenu->AddItem(new MenuItem(RString("Fixed"), -1, 200));
   Ref<AIUnit> gunner = new AIUnit(nullptr);
   EntityAIFull *tank = Vehicle(L, gunner, L);
   world.SetCameraOnObject(tank);

@@ -225,4 +225,21 @@ TEST_F(HintDialogsTest, TheNotebookShowsTheWeatherTheDateAndTheGrid) {
   EXPECT_EQ(Shown(*notebook, 53), "");
 }
 
+TEST_F(HintDialogsTest, TheNotebookClockStartsAtTenOnDay120Of1985) {
+  Config("class RscNotebook { idd = 9; class controls { " + Ctrl(54, 0, 0.1f, 0.1f) + Ctrl(53, 0, 0.2f, 0.1f) +
+         " }; };");
+  Ref<TestNotebook> notebook = new TestNotebook(*Pars().FindEntry("RscNotebook"));
+  auto *clock = dynamic_cast<CStaticTime *>(notebook->GetCtrl(54));
+  ASSERT_NE(clock, nullptr);
+  EXPECT_FALSE(clock->IsBlinking());
+  EXPECT_EQ(dynamic_cast<CStaticTime *>(notebook->GetCtrl(53)), nullptr) << "other idcs as usual";
+  EXPECT_EQ(clock->GetClock().GetYear(), 1985);
+  EXPECT_NEAR(clock->GetClock().GetTimeInYear(), 0.32876712f + 10.0f / 8760, 1e-6f);
+  const float hours = clock->GetClock().GetTimeOfDay() * 24;
+  EXPECT_NEAR(hours, 10.0f, 1.0f / 3600) << "within a second of 10:00:00";
+  tm date{};
+  clock->GetClock().GetDate(date);
+  EXPECT_EQ(date.tm_yday, 120);
+}
+
 } // namespace hintdialogstest

@@ -39,8 +39,9 @@ protected:
 };
 
 TEST_F(InGameUICursorTest, TexturesFollowTheSecondMode) {
-  Ref<Menu> menu = new Menu(RString("#TEST"));
-  Ref<MenuItem> item = new MenuItem(RString("Move"), 0, 1);
+  Ref<Menu> menu = new Menu();
+  menu->name = "#TEST";
+  Ref<MenuItem> item = new MenuItem(RString("Move"), -1, 1);
   item->cursorTexture = Named("board");
   menu->items.Add(item);
   menu->selected = 0;

@@ -101,11 +101,12 @@ protected:
     Config(std::string("class CfgInGameUI {") + uiExtra + MenuLookConfig + menuExtra + "}; };" + more);
     ui.ReloadSettings();
   }
-  static Ref<MenuItem> Item(const char *text, int32_t key = 0, int32_t command = 1) {
+  static Ref<MenuItem> Item(const char *text, int32_t key = -1, int32_t command = 1) {
     return new MenuItem(RString(text), key, command);
   }
   Ref<Menu> Push(std::initializer_list<Ref<MenuItem>> items, int selected = -1) {
-    Ref<Menu> menu = new Menu(RString("RscTest"));
+    Ref<Menu> menu = new Menu();
+    menu->name = "RscTest";
     for (const Ref<MenuItem> &item : items) menu->AddItem(item);
     menu->selected = selected;
     ui.menuStack.Add(menu);
@@ -130,7 +131,7 @@ TEST_F(MenuDrawTest, ClassicWidthIsTheWidestTextWithItsKeyLabelClamped) {
     std::vector<Ref<MenuItem>> items;
     float width;
   } cases[] = {
-      {"separators only", {Item("", 0, -1), Item("", 0, -1), Item("", 0, -1)}, 0.2f},
+      {"separators only", {Item("", -1, -1), Item("", -1, -1), Item("", -1, -1)}, 0.2f},
       {"a text", {Item("Move")}, 0.267f},
       {"a text with a key", {Item("Move"), Item("Stop", 0x1C)}, 0.325f},
       {"wider than the limit", {Item("Long")}, 0.4f},
@@ -153,7 +154,7 @@ TEST_F(MenuDrawTest, ClassicWidthIsTheWidestTextWithItsKeyLabelClamped) {
 
 TEST_F(MenuDrawTest, SeparatorsDrawOnlyLinesBetweenTheirHalfMargins) {
   Look();
-  Push({Item("", 0, -1), Item("", 0, -1)});
+  Push({Item("", -1, -1), Item("", -1, -1)});
   ui.DrawMenu();
   EXPECT_TRUE(ui.drawn.empty());
   ASSERT_EQ(engine.lines.size(), 2u);
@@ -299,12 +300,13 @@ TEST_F(MenuDrawTest, TextNotReadyDrawsNothingAndKeepsTheWidth) {
 TEST_F(MenuDrawTest, ConsoleColumnsSitSideBySideWithAHalfAlphaPreview) {
   Look("", "xboxStyle = 1;",
        "class RscTestSub { class Items { class A { title = \"Sub\"; command = 2; }; }; };");
-  ui.unitsColumn = new Menu(RString("#UNITS"));
+  ui.unitsColumn = new Menu();
+  ui.unitsColumn->name = "#UNITS";
   ui.unitsColumn->AddItem(Item("Units"));
   ui.unitsColumn->selected = -1;
   Ref<MenuItem> open = Item("Open");
   open->submenu = "RscTestSub";
-  Push({open, Item("", 0, -1), Item("Stay")}, 0);
+  Push({open, Item("", -1, -1), Item("Stay")}, 0);
   ui.widths = {{"Units", 0.133f}, {"Open", 0.1f}, {"Stay", 0.05f}, {"Sub", 0.05f}};
   ui.DrawMenu();
   const MenuRecordingUI::Drawn *top = ui.Find("Open");
@@ -391,7 +393,7 @@ TEST_F(MenuDrawTest, PreviewLoadsTheSubmenuWithItsConditions) {
 TEST_F(MenuDrawTest, MenuItemsMayBeAClassOfClasses) {
   Config("class RscList { class Items { class A { title = \"A\"; command = -1; }; x = 1; class B { title = \"B\"; }; }; };");
   Menu menu;
-  menu.Load(*Pars().FindEntry("RscList"), MenuConditionNames(), MenuConditionCount);
+  menu.Load(*Pars().FindEntry("RscList"), nullptr, MenuConditionNames(), MenuConditionCount);
   ASSERT_EQ(menu.items.Size(), 2);
   EXPECT_TRUE(menu.items[0]->IsSeparator());
   EXPECT_EQ(MenuRecordingUI::Plain(menu.items[1]->displayText), "B");

@@ -1,4 +1,5 @@
-// The mission's and the campaign's configuration roots.
+// The mission's and the campaign's configuration roots, and the check that
+// a name stays inside the folder it is joined to.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +87,15 @@ TEST(MissionSessionPictures, PicturesAreLookedForInTheMissionCampaignAndGlobalFo
 
   SetMissionSession(nullptr);
   ASSERT_TRUE(Platform::SetCurrentFolder(previous));
+}
+
+TEST(MissionSessionPaths, OnlyNamesThatStayInsideTheirFolderAreRelative) {
+  struct Case {
+    const char *path;
+    bool relative;
+  } cases[] = {{"a\\b.zxs", true}, {"b.zxs", true},  {"\\a", false},    {"/a", false},     {"a\\..\\b", false},
+               {"..x", false},     {"a..b", false}, {"c:x", false},    {"a/../b", false}};
+  for (const Case &c : cases) EXPECT_EQ(IsRelativePath(c.path), c.relative) << c.path;
 }
 
 } // namespace

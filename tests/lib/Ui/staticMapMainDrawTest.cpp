@@ -695,7 +695,9 @@ TEST_F(MainMapLayersTest, WaypointAndTriggerLabelsComeFromConsecutiveTableEntrie
 // ---- the wheel and the controller ----
 
 TEST_F(MainMapLayersTest, TheWheelZoomsOverAnOpenMenuOnlyWithCtrl) {
-  ui->menuStack.Add(new Menu(RString("#ACTION")));
+  Ref<Menu> menu = new Menu();
+  menu->name = "#ACTION";
+  ui->menuStack.Add(menu);
   const float scale = map->GetScale();
   map->OnMouseZChanged(1);
   EXPECT_EQ(map->GetScale(), scale);
