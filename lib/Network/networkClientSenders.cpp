@@ -25,6 +25,7 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/playerRole.hpp"
+#include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/weaponCargoMessages.hpp"
@@ -717,15 +718,7 @@ void NetworkClientEndpoint::AssignPlayer(int32_t role, int32_t player, int32_t f
     return;
   }
   // The whole role with its index, as the server sends roles.
-  const Ref<NetworkMessage> message(CreateMessage(NMTPlayerRole).release());
-  auto *data = dynamic_cast<NetworkMessagePlayerRole *>(message.GetRef());
-  if (!data) return;
-  data->time = CurrentTimeMs();
-  NetworkMessageContext context(data, GetFormat(NMTPlayerRole), NMCCreate, true);
-  context.SetComponent(this);
-  if (info.TransferMsg(context) != TMOK) return;
-  data->index = role;
-  (void)SendNetworkMessage(1, data, NMTPlayerRole, NMFGuaranteed);
+  SendPlayerRoleMessage(*this, 1, info, role);
 }
 
 bool NetworkClientEndpoint::TransferFileToServer(const RString &destination, const RString &source) {

@@ -432,17 +432,7 @@ void NetworkServer::SetupMission(const ArcadeTemplate &mission, const ParamEntry
   CheckHeader(description);
 }
 
-void NetworkServer::SendRoleMessage(int32_t to, int32_t index) {
-  const Ref<NetworkMessage> message(CreateMessage(NMTPlayerRole).release());
-  auto *data = dynamic_cast<NetworkMessagePlayerRole *>(message.GetRef());
-  if (!data) return;
-  data->time = CurrentTimeMs();
-  NetworkMessageContext context(data, GetFormat(NMTPlayerRole), NMCCreate, true);
-  context.SetComponent(this);
-  if (_roles[index].TransferMsg(context) != TMOK) return;
-  data->index = index;
-  SendNetworkMessage(to, data, NMTPlayerRole, NMFGuaranteed);
-}
+void NetworkServer::SendRoleMessage(int32_t to, int32_t index) { SendPlayerRoleMessage(*this, to, _roles[index], index); }
 
 void NetworkServer::SendRoles(int32_t player, bool rolesOnly) {
   if (!rolesOnly && _missionHeader) {

@@ -3,6 +3,7 @@
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Scene/camera.hpp"
 #include "lib/Scene/sceneInterface.hpp"
@@ -201,4 +202,16 @@ float ClientInfoObject::CalculateError(NetworkMessageContext &context) {
   // infinity: the cap holds them.
   const float d2 = sent->cameraPosition.Distance2(CurrentCameraPosition());
   return base + (d2 < 1000000.0f ? d2 : 1000000.0f);
+}
+
+void SendPlayerRoleMessage(NetworkComponent &component, int32_t to, PlayerRole &role, int32_t index) {
+  const Ref<NetworkMessage> message(component.CreateMessage(NMTPlayerRole).release());
+  auto *data = dynamic_cast<NetworkMessagePlayerRole *>(message.GetRef());
+  if (!data) return;
+  data->time = component.CurrentTimeMs();
+  NetworkMessageContext context(data, component.GetFormat(NMTPlayerRole), NMCCreate, true);
+  context.SetComponent(&component);
+  if (role.TransferMsg(context) != TMOK) return;
+  data->index = index;
+  (void)component.SendNetworkMessage(to, data, NMTPlayerRole, NMFGuaranteed);
 }

@@ -191,3 +191,10 @@ private:
   NetworkId _networkId;
   bool _local = true;
 };
+
+class NetworkComponent;
+class PlayerRole;
+// Sends the role with its index as a PlayerRole message (17) to the player,
+// guaranteed, stamped with the component's time; nothing when the message
+// cannot be made.
+void SendPlayerRoleMessage(NetworkComponent &component, int32_t to, PlayerRole &role, int32_t index);

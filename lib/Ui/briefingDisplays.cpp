@@ -217,9 +217,7 @@ void DisplayGetReady::OnButtonClicked(int32_t idc) {
     else if (!GWorld || GWorld->IsSinglePlayer()) Display::OnButtonClicked(idc);
     else text = "STR_MSG_CONFIRM_RETURN_LOBBY_CLIENT";
     if (!text) return;
-    const MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-    const MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-    CreateMsgBox(3, LocalizeStringByName(text), LobbyConfirmIDD, false, &yes, &no);
+    CreateQuestionBox(LocalizeStringByName(text), LobbyConfirmIDD);
     return;
   }
   DisplayMap::OnButtonClicked(idc);

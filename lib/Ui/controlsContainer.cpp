@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "El/Stringtable/stringtable.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/dataFileNames.hpp"
 #include "Es/Strings/crt.hpp"
@@ -424,6 +425,12 @@ bool ControlsContainer::FocusUp() { return FocusRow(false); }
 
 void ControlsContainer::OnButtonClicked(int32_t idc) {
   if ((idc == 1 || idc == 2) && _exitCode < 0) Exit(idc);
+}
+
+void ControlsContainer::CreateQuestionBox(const RString &text, int32_t idd) {
+  const MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
+  const MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
+  CreateMsgBox(3, text, idd, false, &yes, &no);
 }
 
 bool ControlsContainer::CanDestroy() {

@@ -209,9 +209,7 @@ void DisplayCustomArcade::OnButtonClicked(int32_t idc) {
     break;
   case IdcDelete:
     if (item && item->value != MTWorld && !item->readOnly) {
-      const MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-      const MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-      CreateMsgBox(3, LocalizeStringByName("STR_SURE"), ConfirmDeleteIDD, false, &yes, &no);
+      CreateQuestionBox(LocalizeStringByName("STR_SURE"), ConfirmDeleteIDD);
     }
     break;
   default:
@@ -222,22 +220,8 @@ void DisplayCustomArcade::OnButtonClicked(int32_t idc) {
 
 void DisplayCustomArcade::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   Display::OnChildDestroyed(idd, exitCode);
+  if (ContinueMissionChain(this, idd, exitCode)) return;
   switch (idd) {
-  case 37:
-    (void)AfterBriefing(this, exitCode);
-    break;
-  case 46:
-    (void)AfterMission(this, exitCode, false);
-    break;
-  case 47:
-    (void)StartMissionAfterIntro(this, exitCode, false, false);
-    break;
-  case 48:
-    (void)AfterOutro(this, exitCode);
-    break;
-  case 50:
-    (void)ShowMissionOutro(this);
-    break;
   case ConfirmDeleteIDD:
     if (exitCode == 1) (void)DeleteSelectedFolder();
     break;

@@ -82,9 +82,7 @@ void DisplayMPGetReady::UpdateReadyPlayers() {
 }
 
 void DisplayMPGetReady::ConfirmGetReady(int32_t idd, const char *text) {
-  const MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-  const MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-  CreateMsgBox(3, LocalizeStringByName(text), idd, false, &yes, &no);
+  CreateQuestionBox(LocalizeStringByName(text), idd);
 }
 
 // ---- the host ----

@@ -404,24 +404,10 @@ void DisplayMain::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     return;
   }
   Display::OnChildDestroyed(idd, exitCode);
+  if (ContinueMissionChain(this, idd, exitCode)) return;
   switch (idd) {
   case 33:
     (void)AfterCampaignIntro(this, exitCode);
-    break;
-  case 37:
-    (void)AfterBriefing(this, exitCode);
-    break;
-  case 46:
-    (void)AfterMission(this, exitCode, false);
-    break;
-  case 47:
-    (void)StartMissionAfterIntro(this, exitCode, false, false);
-    break;
-  case 48:
-    (void)AfterOutro(this, exitCode);
-    break;
-  case 50:
-    (void)ShowMissionOutro(this);
     break;
   case 62:
     if (exitCode == 4 || !ContinueCampaign(this)) MainMenuBackground();

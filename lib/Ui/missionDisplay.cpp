@@ -353,10 +353,7 @@ void DisplayMission::OnChildDestroyed(int32_t idd, int32_t exitCode) {
     if (unit)
       if (Ref<DisplayGear> gear = CreateDisplayGear(unit, "RscDisplayGear")) GWorld->SetUserDialog(gear);
   } else if (idd == UserFileErrorIDD && exitCode == 1) {
-    MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-    MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-    CreateMsgBox(3, FormatLocalizedWithText("STR_XBOX_QUESTION_DELETE_SAVE", _loadErrorPath), DeleteSaveIDD, false,
-                 &yes, &no);
+    CreateQuestionBox(FormatLocalizedWithText("STR_XBOX_QUESTION_DELETE_SAVE", _loadErrorPath), DeleteSaveIDD);
   } else if (idd == DeleteSaveIDD && exitCode == 1) {
     if (!GetSaveDirectory().IsEmpty()) (void)DeleteDataFileIfExists(_loadErrorPath.Data());
   }

@@ -245,6 +245,17 @@ bool CreateOutro(Display *display, int32_t endMode) {
   return true;
 }
 
+bool ContinueMissionChain(Display *display, int32_t idd, int32_t exitCode) {
+  switch (idd) {
+  case 37: (void)AfterBriefing(display, exitCode); return true;
+  case 46: (void)AfterMission(display, exitCode, false); return true;
+  case 47: (void)StartMissionAfterIntro(display, exitCode, false, false); return true;
+  case 48: (void)AfterOutro(display, exitCode); return true;
+  case 50: (void)ShowMissionOutro(display); return true;
+  default: return false;
+  }
+}
+
 bool ShowMissionOutro(Display *display) {
   if (CreateOutro(display, GWorld ? GWorld->_endMission : 0)) return true;
   return AfterOutro(display, MissionExitCode::Cancel);

@@ -73,6 +73,10 @@ bool AfterOutro(Display *display, int32_t exitCode);
 bool CreateOutro(Display *display, int32_t endMode);
 // The outro of the world's end mode, else AfterOutro with 2.
 bool ShowMissionOutro(Display *display);
+// The step of the chain that follows a closed child of the idd (37 the
+// briefing, 46 the mission, 47 the intro, 48 the outro, 50 the debriefing);
+// false for any other idd.
+bool ContinueMissionChain(Display *display, int32_t idd, int32_t exitCode);
 
 // The background cutscene of the world: one of its "cutscenes" picked at
 // random from GRandGen; a world without any reloads its bare landscape.

@@ -514,6 +514,9 @@ public:
   // container only lets the text go.
   virtual void CreateMsgBox(int32_t flags, RString text, int32_t idd, bool structuredText,
                             const MsgBoxButton *button1 = nullptr, const MsgBoxButton *button2 = nullptr) {}
+  // A question of the text with both buttons: "STR_DISP_XBOX_HINT_YES" on
+  // the pad's A key and "STR_DISP_XBOX_HINT_NO" on its B key.
+  void CreateQuestionBox(const RString &text, int32_t idd);
   virtual void DestroyMsgBox() {}
   virtual bool IsTopmost() const { return true; }
   // Every control's "CanDestroy" event and CanDestroy must allow.

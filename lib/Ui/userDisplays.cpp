@@ -142,9 +142,7 @@ void DisplayLogin::OnButtonClicked(int32_t idc) {
     if (GetExitCode() < 0) Exit(idc);
     break;
   case IdcDelete: {
-    const MsgBoxButton yes{LocalizeStringByName("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-    const MsgBoxButton no{LocalizeStringByName("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-    CreateMsgBox(3, LocalizeStringByName("STR_SURE"), ConfirmDeleteIDD, false, &yes, &no);
+    CreateQuestionBox(LocalizeStringByName("STR_SURE"), ConfirmDeleteIDD);
     break;
   }
   default:

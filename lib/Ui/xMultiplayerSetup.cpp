@@ -255,9 +255,7 @@ void DisplayXMultiplayerSetup::UpdateButtons() {
 // ---- buttons ----
 
 void DisplayXMultiplayerSetup::Confirm(int32_t idd, const char *textKey) {
-  const MsgBoxButton yes{XSetupString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-  const MsgBoxButton no{XSetupString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-  CreateMsgBox(3, XSetupString(textKey), idd, false, &yes, &no);
+  CreateQuestionBox(XSetupString(textKey), idd);
 }
 
 void DisplayXMultiplayerSetup::OnButtonClicked(int32_t idc) {
