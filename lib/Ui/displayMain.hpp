@@ -213,10 +213,14 @@ DisplayMain *MainMenuForRequests();
 // the menu's pending request under the conditions above, else dropped.
 void RequestPlayMission(const RString &campaign, const RString &mission, bool skipBriefing);
 void RequestScriptedMission(const RString &world, const GameValue &code, const ParamEntryPtr &config);
-// The mission part of a scripted start (game mode 1): loading screen, the
-// save folder emptied, the landscape, the world's modes, the interface and
-// statistics reset, then the code run in its own variable space.
-void RunScriptedMissionStart(const GameValue &code);
+// The mission part of a scripted start in the game mode: loading screen,
+// the save folder emptied, the landscape, the world's modes (end mode 0,
+// radio and sentences on, the mode's view distance), the interface reset,
+// the user dialog closed, saving enabled, the statistics and the session's
+// pending mission data cleared, then the code run in its own variable
+// space in the namespace (null: the current one) and the loading screen
+// ended.
+void RunScriptedMissionStart(const GameValue &code, int mode = 1, GameDataNamespace *ns = nullptr);
 
 // The world's top display closed: exit code 106 raises the application's
 // quit request, then the world deletes it.
