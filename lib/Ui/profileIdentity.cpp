@@ -469,13 +469,11 @@ RString DisplayProfileVoice::GetSpeaker() const { return SelectedIdentityData(_s
 RString DisplayProfileVoice::GetMask() const { return SelectedIdentityData(_maskList, _mask); }
 float DisplayProfileVoice::GetPitch() const { return _pitchSlider ? _pitchSlider->GetThumbPos() : _pitch; }
 
-// The preview word ("CfgVoice" >> "preview") spoken by the first voice of
-// the speaker's type, from the voice's folder ("CfgVoice" >> voice >>
-// "directories", item 1 with the single-voice option, else item 0): a
-// folder with a leading backslash is taken from the game's root, any other
-// below "voice\". It plays once at the pitch, is marked as a spoken word
-// and moves the head's lips.
 void DisplayProfileVoice::PlayVoicePreview(const RString &speaker, float pitch) {
+  PlayVoicePreviewWord(speaker, pitch, _preview, _head.GetRef());
+}
+
+void PlayVoicePreviewWord(const RString &speaker, float pitch, WaveRef &slot, CHead *head) {
   ParamEntryPtr voiceClass = IdentityConfigClass("CfgVoice");
   if (!voiceClass) return;
   const std::string word = IdentityText(IdentityConfigText(*voiceClass, "preview"));
@@ -495,9 +493,9 @@ void DisplayProfileVoice::PlayVoicePreview(const RString &speaker, float pitch) 
   const std::string file = folder + word + ".wss";
   Ref<AbstractWave> wave = GSoundScene ? GSoundScene->OpenAndPlayOnce2D(file.c_str(), 1.0f, pitch, false)
                                        : Ref<AbstractWave>();
-  SoundScene::AssignWave(_preview, wave.GetRef());
+  SoundScene::AssignWave(slot, wave.GetRef());
   if (!wave) return;
   wave->SetSpeechKind(0);
   wave->SetSpeechSetting(1.0f);
-  if (_head) _head->AttachWave(wave.GetRef(), pitch);
+  if (head) head->AttachWave(wave.GetRef(), pitch);
 }

@@ -144,6 +144,16 @@ private:
   AutoArray<LODShape *> _models;
 };
 
+// The preview word ("CfgVoice" >> "preview") spoken by the first voice of
+// the speaker's type, from the voice's folder ("CfgVoice" >> voice >>
+// "directories", item 1 with the single-voice option, else item 0): a
+// folder with a leading backslash is taken from the game's root, any other
+// below "voice\". It plays once as a 2D sound at volume 1 and the pitch,
+// into the slot, is marked as a spoken word and moves the head's lips (the
+// head may be null). An empty word, an empty "voices" array or a folder
+// array without the item plays nothing.
+void PlayVoicePreviewWord(const RString &speaker, float pitch, WaveRef &slot, CHead *head);
+
 // Whether a custom face picture ("face.paa", else "face.jpg") is in the
 // player's folder.
 bool HasCustomFace(const RString &userName);
@@ -207,7 +217,8 @@ public:
   AbstractWave *GetPreview() const { return _preview.GetRef(); }
   bool IsPreviewPending() const { return _previewPending; }
 
-  // Plays the preview word of the speaker at the pitch (see the .cpp).
+  // Plays the preview word of the speaker at the pitch
+  // (PlayVoicePreviewWord).
   void PlayVoicePreview(const RString &speaker, float pitch);
 
 private:
