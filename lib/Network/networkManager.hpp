@@ -583,6 +583,10 @@ public:
   // here.
   virtual void OnWorldLoaded() { ++_worldLoads; }
   int GetWorldLoads() const { return _worldLoads; }
+  // A mission started from its script: the mission data the session
+  // still waits for is dropped; counted here.
+  virtual void ClearPendingMissionData() { ++_pendingMissionClears; }
+  int GetPendingMissionClears() const { return _pendingMissionClears; }
 
   // ---- ownership, vehicle respawn and published variables ----
   // The player id that owns the network object as the server knows it; 0
@@ -1015,6 +1019,7 @@ private:
   AutoArray<KnownVoiceChannel> _knownVoiceChannels;
   int _voiceCaptureStarts = 0;
   int _worldLoads = 0;
+  int _pendingMissionClears = 0;
   // GetInstance's answer; null until the first question after start-up or
   // after SetInstance(null).
   static std::atomic<NetworkManager *> CurrentInstance;

@@ -260,30 +260,35 @@ void RequestScriptedMission(const RString &world, const GameValue &code, const P
 
 // ---- the scripted mission ----
 
-void RunScriptedMissionStart(const GameValue &code) {
+void RunScriptedMissionStart(const GameValue &code, int mode, GameDataNamespace *ns) {
   if (!GWorld) return;
   const RString world = MissionSession().GetWorldName();
   Progress progress(nullptr, false);
-  Ref<ProgressDisplay> screen = GWorld->CreateLoadingDisplay(&progress, world, GMissionTemplate(), World::GModeArcade);
+  Ref<ProgressDisplay> screen = GWorld->CreateLoadingDisplay(&progress, world, GMissionTemplate(), mode);
   (void)DeleteSaveGames();
   (void)DeleteWeaponPoolFile();
   GWorld->SwitchLandscape(world);
-  GWorld->SetMode(World::GModeArcade);
+  GWorld->SetMode(mode);
   GWorld->_endMission = 0;
-  GWorld->SetViewDistance(World::GModeArcade);
-  if (auto *ui = dynamic_cast<InGameUI *>(GWorld->GetInGameUI())) ui->ResetForMission();
+  GWorld->_enableRadio = true;
+  GWorld->_enableSentences = true;
+  GWorld->SetViewDistance(mode);
+  if (AbstractUI *ui = GWorld->GetInGameUI()) ui->Reset();
   GWorld->DestroyUserDialog();
+  GWorld->EnableSaving(true, false);
   GStats._campaign.Clear();
   GStats.ClearMultiplayer();
+  ResetGlobalAIState();
+  NetworkManager::GetInstance().ClearPendingMissionData();
   GameState &state = GlobalGameState();
   GameVarSpace variables;
   state.BeginContext(&variables);
   if (code.GetType() == GameCode) {
     const auto *compiled = static_cast<const GameDataCode *>(code.GetData());
-    state.EvaluateCompiled(compiled->GetCode().Data(), compiled->_value._instructions, nullptr, nullptr, "");
+    state.EvaluateCompiled(compiled->GetCode().Data(), compiled->_value._instructions, nullptr, ns, "");
   } else {
     const RString text = code.GetString();
-    state.Execute(text.Data() ? text.Data() : "");
+    state.Execute(text.Data() ? text.Data() : "", nullptr, ns);
   }
   state.EndContext();
   progress.Finish();

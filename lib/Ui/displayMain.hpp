@@ -9,6 +9,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/World/soundSystem.hpp"
 
 // The idds of the children after which the menu closes the network
 // session: the multiplayer displays that end in the main menu.
@@ -109,12 +110,24 @@ public:
   static constexpr int32_t PreviewDelayMs = 200;
   // The name is at most this long; shorter with Korean.
   static constexpr int MaxNameLength = 24, MaxNameLengthKorean = 14;
-  // The identity starts from the current player's; the faces of the first
-  // face type of "CfgFaces" fill list 102.
+  // Editing: the name given, the identity of the current player replaced
+  // by the entries of the profile's class "Identity" ("face", "glasses",
+  // "speaker", "pitch", "squad"). New: the default new-user name, "Default",
+  // "None", the default speaker and pitch 1. The faces of the face type
+  // (the first class of "CfgFaces", or the head's "faceType") fill list
+  // 102, the row of the current face selected with notification; controls
+  // 111 and 112 are hidden.
   DisplayNewUser(const RString &name, bool editMode);
   ~DisplayNewUser() override;
   Control *OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // The head for idc 106 (its face type becomes the display's).
   ControlObject *OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) override;
+  // The head's mimics, the display's step, then the voice preview: a
+  // finished one is released, a pending one plays once its time has come
+  // and no other plays.
+  void OnSimulate(EntityAI *vehicle) override;
+  // The preview word of the speaker at the pitch (PlayVoicePreviewWord).
+  void PlayVoicePreview(const RString &speaker, float pitch);
   void OnButtonClicked(int32_t idc) override;
   bool CanDestroy() override;
   void OnLBSelChanged(IControl *control, int32_t row) override;
@@ -129,6 +142,13 @@ public:
   const RString &GetPreviewSpeaker() const { return _previewSpeaker; }
   float GetPreviewPitch() const { return _previewPitch; }
   uint32_t GetPreviewTime() const { return _previewTime; }
+  AbstractWave *GetPreview() const { return _preview.GetRef(); }
+  const RString &GetFace() const { return _face; }
+  const RString &GetGlasses() const { return _glasses; }
+  const RString &GetSpeaker() const { return _speaker; }
+  const RString &GetSquad() const { return _squad; }
+  float GetPitch() const { return _pitch; }
+  const RString &GetFaceType() const { return _faceType; }
 
 private:
   void SchedulePreview(const RString &speaker, float pitch);
@@ -144,6 +164,8 @@ private:
   float _previewPitch = 1;
   bool _previewPending = false;
   uint32_t _previewTime = 0;
+  WaveRef _preview;
+  RString _faceType;
 };
 
 // The credits display (idd of "RscDisplayCredits").
@@ -213,10 +235,14 @@ DisplayMain *MainMenuForRequests();
 // the menu's pending request under the conditions above, else dropped.
 void RequestPlayMission(const RString &campaign, const RString &mission, bool skipBriefing);
 void RequestScriptedMission(const RString &world, const GameValue &code, const ParamEntryPtr &config);
-// The mission part of a scripted start (game mode 1): loading screen, the
-// save folder emptied, the landscape, the world's modes, the interface and
-// statistics reset, then the code run in its own variable space.
-void RunScriptedMissionStart(const GameValue &code);
+// The mission part of a scripted start in the game mode: loading screen,
+// the save folder emptied, the landscape, the world's modes (end mode 0,
+// radio and sentences on, the mode's view distance), the interface reset,
+// the user dialog closed, saving enabled, the statistics and the session's
+// pending mission data cleared, then the code run in its own variable
+// space in the namespace (null: the current one) and the loading screen
+// ended.
+void RunScriptedMissionStart(const GameValue &code, int mode = 1, GameDataNamespace *ns = nullptr);
 
 // The world's top display closed: exit code 106 raises the application's
 // quit request, then the world deletes it.

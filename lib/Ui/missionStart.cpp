@@ -8,6 +8,7 @@
 
 #include "El/Evaluator/gameState.hpp"
 #include "El/Math/random.hpp"
+#include "El/PreprocC/preprocC.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
@@ -138,16 +139,18 @@ bool StartMissionScript(int mode) {
   const RString folder = GetMissionDirectory();
   const std::string path = MissionStartText(folder) + "mission.zxf";
   if (folder.IsEmpty() || !QIFStreamB::FileExist(path.c_str())) return false;
+  // The script's text is preprocessed without line marks; a failed run
+  // (an include missing or refused, a broken directive) starts nothing.
+  FilePreprocessor preprocessor(false);
+  QOStrStream out;
+  if (!preprocessor.Process(&out, path.c_str())) return false;
   if (InstalledMissionScriptStarter()) {
     InstalledMissionScriptStarter()(mode);
     return true;
   }
-  QIFStreamB in;
-  in.AutoOpen(path.c_str());
-  std::string text;
-  for (int c = in.GetChar(); c >= 0; c = in.GetChar()) text.push_back(static_cast<char>(c));
-  if (in.Failed()) return false;
-  RunScriptedMissionStart(GameValue(RString(text.c_str())));
+  RString text;
+  text.SetPart(out.Data(), int(out.DataSize()));
+  RunScriptedMissionStart(GameValue(text), mode, GWorld ? GWorld->GetMissionNamespace() : nullptr);
   return true;
 }
 

@@ -50,9 +50,12 @@ void SetCampaignVariables();
 bool SetUpMissionWorld(int mode, bool checkObjects = true);
 
 // Starts the current mission from its "mission.zxf" script (mode 0
-// multiplayer, 1 mission, 2 cutscene); false when the mission folder has
-// none or it cannot be read. An installed starter (tests record it) takes
-// the call in place of running the script.
+// multiplayer, 1 mission, 2 cutscene): the script, preprocessed without
+// line marks, runs in the world's mission namespace after the world's
+// scripted start (RunScriptedMissionStart). False, with nothing changed,
+// when the mission folder has none or its preprocessing fails. An
+// installed starter (tests record it) takes the call in place of running
+// the preprocessed script.
 bool StartMissionScript(int mode);
 using MissionScriptStarter = std::function<void(int mode)>;
 // Installs the starter; answers the one installed before.

@@ -2,8 +2,11 @@
 // its preview word, pitch, mask and voice output.
 #include "lib/Ui/profileIdentity.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/fileBuffer.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -84,6 +87,7 @@ public:
   void Apply(SkinMatrices &matrices, float time, const Shape &level) override {
     _animation->Apply(matrices, time, 1.0f, level);
   }
+  const AnimationRT *GetAnimationRT() const override { return _animation.GetRef(); }
 
 private:
   Ref<AnimationRT> _animation;
@@ -94,11 +98,47 @@ bool LevelHasSkeleton(LODShape *shape, int level) {
   return loaded && loaded->IsSkinned();
 }
 
+bool ModelHasSkeleton(const LODShape *shape) { return shape && shape->_skeleton.GetRef() != nullptr; }
+
+// Fractions of the 4-second turn, 0..4, of a clock time in milliseconds; in
+// double, so that the phase holds after days of clock.
+double MimicPhase(uint32_t time) {
+  const double turns = double(time) / 4000.0;
+  return 4.0 * (turns - std::floor(turns));
+}
+
+constexpr double HeadPi = 3.14159265358979323846;
+
 } // namespace
 
+void HeadPreviewLogic::SetMimics(const ParamEntryPtr &cls) {
+  _selectionName = cls && cls->IsClass() ? IdentityConfigText(*cls, "boneHead") : RString();
+  calls.push_back("mimics " + (cls ? IdentityText(RString(cls->GetName().Data())) : std::string()));
+}
+void HeadPreviewLogic::SetExpression(const RString &state) {
+  _expression = state;
+  calls.push_back("expression " + IdentityText(state));
+}
+void HeadPreviewLogic::Advance(float seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", double(seconds));
+  calls.push_back(std::string("advance ") + buffer);
+}
+void HeadPreviewLogic::BindLevel(LODShape *, int level) { calls.push_back("bind " + std::to_string(level)); }
+
 CHead::CHead(ControlsContainer *parent, int32_t idc, const ParamEntry &cls)
-    : ControlObject(parent, idc, cls), _faceType(IdentityConfigText(cls, "faceType")) {
+    : ControlObject(parent, idc, cls), _faceType(IdentityConfigText(cls, "faceType")),
+      _headLogic(std::make_unique<HeadPreviewLogic>()), _lastUpdate(Glob().uiTime) {
+  ParamEntryPtr mimics = Pars().FindEntry("CfgMimics");
+  _headLogic->SetMimics(mimics && mimics->IsClass() ? mimics->FindEntry("HeadPreview") : ParamEntryPtr());
+  SetUpModel(cls);
+}
+
+void CHead::SetUpModel(const ParamEntry &cls) {
   LODShapeWithShadow *model = GetShape();
+  if (model) model->_animationType = ModelHasSkeleton(model) ? 2 : 0;
+  _animSpeed = 1;
+  _animation = nullptr;
   const RString animation = IdentityConfigText(cls, "animation");
   if (!animation.IsEmpty()) {
     if (ParamEntryPtr speed = cls.FindEntry("animSpeed"); speed && !speed->IsClass() && !speed->IsArray())
@@ -179,6 +219,38 @@ void CHead::LODShapeUnloaded(LODShape *shape) {
 
 void CHead::ShapeLoaded(LODShape *shape, int level) {
   if (_animation && LevelHasSkeleton(shape, level)) _animation->BindLevel(shape, level);
+  OnLevelLoaded(shape, level);
+}
+
+void CHead::OnLevelLoaded(LODShape *shape, int level) {
+  if (!ModelHasSkeleton(shape) || !_headLogic) return;
+  _headLogic->BindLevel(shape, level);
+  const RString &name = _headLogic->GetSelectionName();
+  _selectionIndex = shape->FindNamedSel(level, name.Data() ? name.Data() : "");
+}
+
+void CHead::UpdateMimics() {
+  const uint32_t now = uint32_t(Glob().uiTime), last = uint32_t(_lastUpdate);
+  const double phaseLast = MimicPhase(last), phaseNow = MimicPhase(now);
+  if (_turn) {
+    const float scale = std::sqrt(Orientation().AverageSquaredScale());
+    Matrix3P turn;
+    turn.SetRotationY(float(phaseNow * HeadPi / 2));
+    turn.SetUniformScale(scale);
+    SetOrientation(turn);
+  }
+  if (phaseLast < 2 && phaseNow >= 2) {
+    ParamEntryPtr mimics = Pars().FindEntry("CfgMimics");
+    ParamEntryPtr states = mimics && mimics->IsClass() ? mimics->FindEntry("States") : ParamEntryPtr();
+    const int count = states && states->IsClass() ? states->GetEntryCount() : 0;
+    if (count > 0) {
+      const int i = std::min(count - 1, int(std::floor(GRandGen.NextFloat() * float(count))));
+      if (ParamEntryPtr state = states->GetEntry(i)) _headLogic->SetExpression(RString(state->GetName().Data()));
+    }
+  }
+  // Unsigned: a wrap of the 32-bit clock gives the true interval.
+  _headLogic->Advance(float(now - last) / 1000.0f);
+  _lastUpdate = int32_t(now);
 }
 
 void CHead::ShapeUnloaded(LODShape *shape, int level) {
@@ -397,13 +469,11 @@ RString DisplayProfileVoice::GetSpeaker() const { return SelectedIdentityData(_s
 RString DisplayProfileVoice::GetMask() const { return SelectedIdentityData(_maskList, _mask); }
 float DisplayProfileVoice::GetPitch() const { return _pitchSlider ? _pitchSlider->GetThumbPos() : _pitch; }
 
-// The preview word ("CfgVoice" >> "preview") spoken by the first voice of
-// the speaker's type, from the voice's folder ("CfgVoice" >> voice >>
-// "directories", item 1 with the single-voice option, else item 0): a
-// folder with a leading backslash is taken from the game's root, any other
-// below "voice\". It plays once at the pitch, is marked as a spoken word
-// and moves the head's lips.
 void DisplayProfileVoice::PlayVoicePreview(const RString &speaker, float pitch) {
+  PlayVoicePreviewWord(speaker, pitch, _preview, _head.GetRef());
+}
+
+void PlayVoicePreviewWord(const RString &speaker, float pitch, WaveRef &slot, CHead *head) {
   ParamEntryPtr voiceClass = IdentityConfigClass("CfgVoice");
   if (!voiceClass) return;
   const std::string word = IdentityText(IdentityConfigText(*voiceClass, "preview"));
@@ -423,9 +493,9 @@ void DisplayProfileVoice::PlayVoicePreview(const RString &speaker, float pitch) 
   const std::string file = folder + word + ".wss";
   Ref<AbstractWave> wave = GSoundScene ? GSoundScene->OpenAndPlayOnce2D(file.c_str(), 1.0f, pitch, false)
                                        : Ref<AbstractWave>();
-  SoundScene::AssignWave(_preview, wave.GetRef());
+  SoundScene::AssignWave(slot, wave.GetRef());
   if (!wave) return;
   wave->SetSpeechKind(0);
   wave->SetSpeechSetting(1.0f);
-  if (_head) _head->AttachWave(wave.GetRef(), pitch);
+  if (head) head->AttachWave(wave.GetRef(), pitch);
 }

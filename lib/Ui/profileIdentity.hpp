@@ -4,6 +4,7 @@
 // mask and voice output choice (idd 78, with its audible preview). Both
 // displays hand their results back through their getters only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,32 @@ public:
   virtual void BindLevel(LODShape *shape, int level) {}
   virtual void ReleaseLevel(LODShape *shape, int level) {}
   virtual void Apply(SkinMatrices &matrices, float time, const Shape &level) = 0;
+  // The real-time animation played; null for none.
+  virtual const AnimationRT *GetAnimationRT() const { return nullptr; }
+};
+
+// The head logic of the 3D head: the facial expression, the advance of its
+// blinking and lips, and its binding to the loaded levels of the head's
+// model. It is set up from a class of "CfgMimics" ("HeadPreview"), whose
+// "boneHead" names the model's head selection. This least form keeps the
+// expression and records the rest in calls ("mimics <class>", "expression
+// <state>", "advance <seconds>", "bind <level>"); the soldier head's own
+// logic lives above the interface and is not drawn here.
+class HeadPreviewLogic {
+public:
+  virtual ~HeadPreviewLogic() = default;
+  virtual void SetMimics(const ParamEntryPtr &cls);
+  virtual void SetExpression(const RString &state);
+  virtual void Advance(float seconds);
+  virtual void BindLevel(LODShape *shape, int level);
+  // The name of the head's selection in the model; empty for none.
+  const RString &GetSelectionName() const { return _selectionName; }
+  const RString &GetExpression() const { return _expression; }
+
+  std::vector<std::string> calls;
+
+private:
+  RString _selectionName, _expression;
 };
 
 // The 3D head of the profile displays: a 3D control object that shows a
@@ -38,15 +65,35 @@ public:
 // second. It hears of its models' levels as a load handler, and leaves
 // every model it is registered with when destroyed. The face, glasses,
 // mimic steps and spoken previews are also recorded in calls ("face X",
-// "glasses X", "animate", "speech <wave name> <pitch>"), since the head
-// model's face and mimics are not drawn here; its face type is the string
-// "faceType" of its resource class.
+// "glasses X", "animate", "speech <wave name> <pitch>"), and its head
+// logic records its own, since the head model's face and mimics are not
+// drawn here; its face type is the string "faceType" of its resource
+// class.
 class CHead : public ControlObject, public LODShapeLoadHandler {
 public:
   // Reads "faceType", and "animSpeed" when the class has "animation"
-  // (loaded on the model's skeleton); registers with its model.
+  // (loaded on the model's skeleton); marks the model's animation kind
+  // (2 with a skeleton, else 0) and registers with it. The last update is
+  // the global clock (Glob().uiTime) now.
   CHead(ControlsContainer *parent, int32_t idc, const ParamEntry &cls);
   ~CHead() override;
+
+  // One frame of the mimics at the global clock: the head turns once every
+  // 4 s about its vertical axis (while the turn flag is set, its scale
+  // kept), takes a random state of "CfgMimics" >> "States" at each half
+  // turn, and its face state advances by the time since the last update
+  // (the clock's difference taken as unsigned, so that a wrap gives the
+  // true interval).
+  void UpdateMimics();
+  // A loaded level of a model with a skeleton binds the head logic to it
+  // and keeps the index of its selection named by the head bone.
+  void OnLevelLoaded(LODShape *shape, int level);
+  bool GetTurn() const { return _turn; }
+  void SetTurn(bool turn) { _turn = turn; }
+  int32_t GetLastUpdate() const { return _lastUpdate; }
+  void SetLastUpdate(int32_t time) { _lastUpdate = time; }
+  int32_t GetSelectionIndex() const { return _selectionIndex; }
+  HeadPreviewLogic &GetHeadLogic() { return *_headLogic; }
 
   void SetFace(const RString &face);
   void SetGlasses(const RString &glasses);
@@ -80,13 +127,32 @@ public:
 
   std::vector<std::string> calls;
 
+protected:
+  // The steps on the object's model: its animation kind, the idle
+  // animation of the class and the load handler.
+  void SetUpModel(const ParamEntry &cls);
+
 private:
   RString _faceType, _face, _glasses;
+  std::unique_ptr<HeadPreviewLogic> _headLogic;
+  int32_t _selectionIndex = -1;
+  int32_t _lastUpdate = 0;
+  bool _turn = true;
   Ref<HeadAnimation> _animation;
   float _animSpeed = 1;
   int32_t _animStart = 0;
   AutoArray<LODShape *> _models;
 };
+
+// The preview word ("CfgVoice" >> "preview") spoken by the first voice of
+// the speaker's type, from the voice's folder ("CfgVoice" >> voice >>
+// "directories", item 1 with the single-voice option, else item 0): a
+// folder with a leading backslash is taken from the game's root, any other
+// below "voice\". It plays once as a 2D sound at volume 1 and the pitch,
+// into the slot, is marked as a spoken word and moves the head's lips (the
+// head may be null). An empty word, an empty "voices" array or a folder
+// array without the item plays nothing.
+void PlayVoicePreviewWord(const RString &speaker, float pitch, WaveRef &slot, CHead *head);
 
 // Whether a custom face picture ("face.paa", else "face.jpg") is in the
 // player's folder.
@@ -151,7 +217,8 @@ public:
   AbstractWave *GetPreview() const { return _preview.GetRef(); }
   bool IsPreviewPending() const { return _previewPending; }
 
-  // Plays the preview word of the speaker at the pitch (see the .cpp).
+  // Plays the preview word of the speaker at the pitch
+  // (PlayVoicePreviewWord).
   void PlayVoicePreview(const RString &speaker, float pitch);
 
 private:

@@ -3,6 +3,7 @@
 // profile's identity, the default name of a new profile and the credits.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "El/Common/gameDirs.hpp"
@@ -191,33 +192,67 @@ void DisplayLogin::OnCtrlClosed(int32_t idc) {
 
 // ---- the new-user display ----
 
+namespace {
+
+// The identity entries of the profile's class "Identity" that it has.
+void ReadProfileIdentity(const ParamEntry &identity, RString &face, RString &glasses, RString &speaker, float &pitch,
+                         RString &squad) {
+  const std::pair<const char *, RString *> texts[] = {
+      {"face", &face}, {"glasses", &glasses}, {"speaker", &speaker}, {"squad", &squad}};
+  for (const auto &[key, value] : texts)
+    if (ParamEntryPtr entry = identity.FindEntry(key); entry && !entry->IsClass() && !entry->IsArray())
+      *value = RString(entry->GetValue());
+  if (ParamEntryPtr entry = identity.FindEntry("pitch"); entry && !entry->IsClass() && !entry->IsArray())
+    pitch = entry->GetFloat();
+}
+
+} // namespace
+
 DisplayNewUser::DisplayNewUser(const RString &name, bool editMode)
-    : MenuChildDisplay("RscDisplayNewUser", false, Unloaded{}), _name(name), _editMode(editMode),
-      _face(GIdentityFace), _glasses(GIdentityGlasses), _speaker(GIdentitySpeaker), _pitch(GIdentityPitch) {
+    : MenuChildDisplay("RscDisplayNewUser", false, Unloaded{}), _editMode(editMode) {
+  if (_editMode) {
+    _name = name;
+    _face = GIdentityFace, _glasses = GIdentityGlasses, _speaker = GIdentitySpeaker, _pitch = GIdentityPitch;
+    ParamFile profile;
+    if (ParseUserParamsOf(profile, _name))
+      if (ParamEntryPtr identity = profile.FindEntry("Identity"); identity && identity->IsClass())
+        ReadProfileIdentity(*identity, _face, _glasses, _speaker, _pitch, _squad);
+  } else {
+    _name = DefaultPlayerName();
+    _face = "Default", _glasses = "None", _speaker = GetDefaultSpeaker(), _pitch = 1.0f;
+  }
+  _faceType = FirstConfigEntryName("CfgFaces", true);
   LoadDisplayResource(GetResource().Data());
   if (_head) {
     _head->SetFace(_face);
     _head->SetGlasses(_glasses);
   }
-  if (!_faces) return;
-  ParamEntryPtr faces = UserConfigClass("CfgFaces");
-  ParamEntryPtr type;
-  for (int i = 0; faces && !type && i < faces->GetEntryCount(); ++i)
-    if (ParamEntryPtr entry = faces->GetEntry(i); entry && entry->IsClass()) type = entry;
-  int selected = 0;
-  for (int i = 0; type && i < type->GetEntryCount(); ++i) {
-    ParamEntryPtr entry = type->GetEntry(i);
-    if (!entry || !entry->IsClass()) continue;
-    if (ParamEntryPtr disabled = entry->FindEntry("disabled"); disabled && !disabled->IsArray() && disabled->GetBool())
-      continue;
-    if (stricmp(entry->GetName().Data(), "custom") == 0 && !HasCustomFace(_name)) continue;
-    const int row = AddClassRow(*_faces, *entry);
-    if (UserText(_face) == entry->GetName().Data()) selected = row;
+  if (_faces) {
+    ParamEntryPtr faces = UserConfigClass("CfgFaces");
+    ParamEntryPtr type = faces ? faces->FindEntry(UserText(_faceType).c_str()) : ParamEntryPtr();
+    if (type && !type->IsClass()) type = ParamEntryPtr();
+    int selected = 0;
+    for (int i = 0; type && i < type->GetEntryCount(); ++i) {
+      ParamEntryPtr entry = type->GetEntry(i);
+      if (!entry || !entry->IsClass()) continue;
+      if (ParamEntryPtr disabled = entry->FindEntry("disabled");
+          disabled && !disabled->IsClass() && !disabled->IsArray() && disabled->GetBool())
+        continue;
+      if (stricmp(entry->GetName().Data(), "custom") == 0 && !HasCustomFace(_name)) continue;
+      const int row = AddClassRow(*_faces, *entry);
+      if (UserText(_face) == entry->GetName().Data()) selected = row;
+    }
+    if (_faces->GetSize() > 0) _faces->SetCurSel(selected, true);
   }
-  if (_faces->GetSize() > 0) _faces->SetCurSel(selected, true);
+  // The squad field and the control beside it are not offered.
+  for (int idc : {IdcSquad, IdcSquad + 1})
+    if (IControl *control = GetCtrl(idc)) control->ShowCtrl(false);
 }
 
-DisplayNewUser::~DisplayNewUser() = default;
+DisplayNewUser::~DisplayNewUser() {
+  if (AbstractWave *wave = _preview.GetRef()) wave->Stop();
+  _preview.Free();
+}
 
 Control *DisplayNewUser::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
   Control *made = Display::OnCreateCtrl(type, idc, cls);
@@ -289,7 +324,25 @@ Control *DisplayNewUser::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntr
 ControlObject *DisplayNewUser::OnCreateObject(int32_t type, int32_t idc, const ParamEntry &cls) {
   if (idc != IdcHead) return Display::OnCreateObject(type, idc, cls);
   _head = new CHead(this, idc, cls);
+  _faceType = _head->GetFaceType();
   return _head.GetRef();
+}
+
+void DisplayNewUser::OnSimulate(EntityAI *vehicle) {
+  if (_head) _head->UpdateMimics();
+  Display::OnSimulate(vehicle);
+  if (AbstractWave *wave = _preview.GetRef(); wave && wave->IsFinished()) {
+    wave->Stop();
+    _preview.Free();
+  }
+  if (!_preview && _previewPending && uint32_t(GetAppTimeMs()) >= _previewTime) {
+    PlayVoicePreview(_previewSpeaker, _previewPitch);
+    _previewPending = false;
+  }
+}
+
+void DisplayNewUser::PlayVoicePreview(const RString &speaker, float pitch) {
+  PlayVoicePreviewWord(speaker, pitch, _preview, _head.GetRef());
 }
 
 void DisplayNewUser::OnButtonClicked(int32_t idc) {

@@ -355,7 +355,8 @@ TEST_F(DisplayMainTest, TheLoginSetsThePlayerOrOpensTheNewUserDisplay) {
     auto *newUser = dynamic_cast<DisplayNewUser *>(Child());
     EXPECT_EQ(newUser != nullptr, c.newUser);
     if (newUser) {
-      EXPECT_EQ(Str(newUser->GetFormerName()), "Bravo");
+      EXPECT_EQ(Str(newUser->GetFormerName()), c.editMode ? "Bravo" : Str(DefaultPlayerName()))
+          << "a new profile starts with the default new-user name";
       EXPECT_EQ(newUser->IsEditMode(), c.editMode);
     }
   }

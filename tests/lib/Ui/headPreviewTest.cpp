@@ -3,11 +3,14 @@
 // and a destroyed head leaving every model it was registered with.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "El/Math/random.hpp"
 #include "El/ParamFile/paramFile.hpp"
+#include "lib/World/glob.hpp"
 #include "lib/Animation/rtAnimation.hpp"
 #include "lib/Shape/shape.hpp"
 #include "lib/Ui/profileIdentity.hpp"
@@ -30,12 +33,12 @@ public:
   std::vector<float> times;
 };
 
-// A head on the model given.
+// A head on the model given, set up on it as the construction does.
 class ModelHead : public CHead {
 public:
   ModelHead(const ParamEntry &cls, LODShapeWithShadow *model) : CHead(nullptr, 106, cls) {
     _shape = model;
-    if (model) model->AddLoadHandler(this);
+    SetUpModel(cls);
   }
 };
 
@@ -141,6 +144,133 @@ TEST_F(HeadPreviewTest, ADestroyedHeadLeavesEveryModel) {
     EXPECT_EQ(head->GetRegisteredModels().Size(), 1);
   }
   EXPECT_EQ(head->GetRegisteredModels().Size(), 0);
+}
+
+// The mimics of the head preview: the global configuration's "CfgMimics"
+// with three states, the clock and the generator set by each case.
+class HeadPreviewMimicsTest : public HeadPreviewTest {
+protected:
+  void SetUp() override {
+    HeadPreviewTest::SetUp();
+    UseMimics("class States { class Neutral {}; class Smile {}; class Frown {}; };");
+    _previousGenerator = GRandGen;
+    _previousClock = Glob().uiTime;
+  }
+  void TearDown() override {
+    GRandGen = _previousGenerator;
+    Glob().uiTime = _previousClock;
+    Pars().Clear();
+    HeadPreviewTest::TearDown();
+  }
+  void UseMimics(const std::string &states) {
+    const std::string text = "class CfgMimics { " + states + " class HeadPreview { boneHead = \"head\"; }; };";
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(text.c_str(), text.size(), "config.cpp"), LSOK);
+  }
+  // The generator's state whose next draw is r: the draw is
+  // (12345 - state x 1043968403) mod 2^31 over 2^31.
+  static RandomGenerator Drawing(double r) {
+    uint32_t inverse = 1043968403u;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 1043968403u * inverse;
+    const uint32_t state = ((12345u - uint32_t(r * 2147483648.0)) * inverse) & 0x7FFFFFFFu;
+    return RandomGenerator(0, int32_t(state));
+  }
+  static std::vector<std::string> Calls(CHead &head, const char *prefix) {
+    std::vector<std::string> found;
+    for (const std::string &call : head.GetHeadLogic().calls)
+      if (call.rfind(prefix, 0) == 0) found.push_back(call);
+    return found;
+  }
+
+private:
+  RandomGenerator _previousGenerator;
+  int32_t _previousClock = 0;
+};
+
+TEST_F(HeadPreviewMimicsTest, TheHeadTurnsOnceEveryFourSecondsAndChangesItsExpressionAtTheHalfTurn) {
+  struct Case {
+    const char *name;
+    uint32_t last, now;
+    bool turn;
+    float angle; // degrees about the vertical axis; NaN: orientation kept
+    const char *expression; // null: none set
+    const char *advance;
+  } cases[] = {
+      {"a quarter turn", 0, 1000, true, 90, nullptr, "advance 1"},
+      {"the half turn", 1900, 2100, true, 189, "expression Smile", "advance 0.2"},
+      {"past the half", 2100, 2500, true, 225, nullptr, "advance 0.4"},
+      {"without turning", 1900, 2100, false, NAN, "expression Smile", "advance 0.2"},
+      {"across the clock's wrap", 4294967000u, 200, true, 18, nullptr, "advance 0.496"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Glob().uiTime = int32_t(c.last);
+    Ref<CHead> head = new CHead(nullptr, 106, Class("Head"));
+    Matrix3P scaled;
+    scaled.SetScale(2, 2, 2);
+    head->SetOrientation(scaled);
+    head->SetTurn(c.turn);
+    GRandGen = Drawing(0.5);
+    Glob().uiTime = int32_t(c.now);
+    head->UpdateMimics();
+    EXPECT_EQ(head->GetLastUpdate(), int32_t(c.now));
+    const Matrix3P &m = head->Orientation();
+    if (std::isnan(c.angle)) {
+      EXPECT_TRUE(m == scaled);
+    } else {
+      const float a = c.angle * 3.14159265f / 180;
+      EXPECT_NEAR(m.Get(0, 0), 2 * std::cos(a), 1e-4f);
+      EXPECT_NEAR(m.Get(2, 0), 2 * std::sin(a), 1e-4f);
+      EXPECT_NEAR(m.Get(1, 1), 2, 1e-4f) << "the scale is kept";
+    }
+    EXPECT_EQ(Calls(*head, "expression"),
+              c.expression ? std::vector<std::string>{c.expression} : std::vector<std::string>{});
+    EXPECT_EQ(Calls(*head, "advance"), std::vector<std::string>{c.advance});
+  }
+
+  UseMimics("class States {};");
+  Glob().uiTime = 1900;
+  Ref<CHead> head = new CHead(nullptr, 106, Class("Head"));
+  Glob().uiTime = 2100;
+  head->UpdateMimics();
+  EXPECT_TRUE(Calls(*head, "expression").empty()) << "no states, no change";
+}
+
+TEST_F(HeadPreviewMimicsTest, ALoadedLevelOfASkeletonModelBindsTheHeadAndFindsItsSelection) {
+  for (bool skeletal : {true, false}) {
+    SCOPED_TRACE(skeletal);
+    Ref<LODShapeWithShadow> model = Model();
+    if (skeletal) model->_skeleton = skeleton;
+    model->LevelShape(1)->AddNamedSel(NamedSelection(RString("neck")));
+    model->LevelShape(1)->AddNamedSel(NamedSelection(RString("head")));
+    model->_animationType = 1;
+    Ref<ModelHead> head = new ModelHead(Class("Idle"), model.GetRef());
+    EXPECT_EQ(model->_animationType, skeletal ? 2 : 0);
+    // Registering hears of both loaded levels; level 1 holds the selection.
+    EXPECT_EQ(head->GetSelectionIndex(), skeletal ? 1 : -1);
+    EXPECT_EQ(Calls(*head, "bind"),
+              skeletal ? (std::vector<std::string>{"bind 0", "bind 1"}) : std::vector<std::string>{});
+    // The idle animation: looped, at the class's speed, on the model's
+    // skeleton.
+    ASSERT_NE(head->GetAnimation(), nullptr);
+    const AnimationRT *animation = head->GetAnimation()->GetAnimationRT();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->GetLooped());
+    EXPECT_FLOAT_EQ(head->GetAnimationSpeed(), 2);
+    EXPECT_TRUE(model->HasLoadHandler(head.GetRef()));
+    Ref<ModelHead> plain = new ModelHead(Class("Head"), model.GetRef());
+    EXPECT_EQ(plain->GetAnimation(), nullptr) << "no \"animation\", no idle animation";
+  }
+  EXPECT_FALSE(lines.Has("_registeredCount == 0"));
+}
+
+TEST_F(HeadPreviewMimicsTest, TheHeadIsNeverNetworked) {
+  Ref<CHead> head = new CHead(nullptr, 106, Class("Head"));
+  head->SetNetworkId(NetworkId{2, 5});
+  head->SetLocal(false);
+  EXPECT_TRUE(lines.Has("Cannot set network id"));
+  EXPECT_TRUE(lines.Has("Object is always local"));
+  EXPECT_EQ(Calls(*head, "mimics"), std::vector<std::string>{"mimics HeadPreview"});
 }
 
 } // namespace headpreviewtest

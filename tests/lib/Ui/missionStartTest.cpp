@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "El/Math/random.hpp"
+#include "Es/Platform/files.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiTarget.hpp"
 #include "lib/Landscape/landscape.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Ui/campaignHistory.hpp"
 #include "lib/Ui/cutsceneDisplays.hpp"
 #include "lib/Ui/displayMain.hpp"
+#include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/titleEffects.hpp"
@@ -356,6 +359,77 @@ TEST_F(MissionStartTest, TheInitScriptsRunBetweenTheWeaponPoolLinesWithThePoolCa
   lines.lines.clear();
   world.RunInitScript();
   EXPECT_TRUE(lines.Has("Weapon pool - Before init.zxs"));
+}
+
+// The interface reset that a scripted start asks for.
+class ResetCountingUI : public AbstractUI {
+public:
+  void Reset() override { ++resets; }
+  int resets = 0;
+};
+
+TEST_F(MissionStartTest, AMissionScriptSetsTheWorldUpAndRunsInTheMissionNamespace) {
+  NetworkManager &network = NetworkManager::GetInstance();
+  const std::string saves = HostPath(GetSaveDirectory());
+  Ref<ResetCountingUI> ui = new ResetCountingUI();
+  world.SetInGameUI(ui.GetRef());
+  GameState &state = GlobalGameState();
+  struct Case {
+    const char *name;
+    const char *script; // null: no "mission.zxf"
+    bool started;
+  } cases[] = {
+      {"no script", nullptr, false},
+      {"missing include", "#include \"absent.hpp\"\nstarted = true;", false},
+      {"script", "#define READY true\nstarted = READY; depth = 1;", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = HostPath(GetMissionDirectory()) + "mission.zxf";
+    if (c.script) Write("missions/m01.Intro/mission.zxf", c.script);
+    else (void)Platform::DeleteFile(script);
+    std::ofstream(saves + "weapons.cfg") << "x";
+    world.calls.clear();
+    world.SetMode(World::GModeIntro);
+    world._endMission = 3;
+    world._enableRadio = world._enableSentences = false;
+    world.EnableSaving(false, false);
+    Ref<Display> dialog = new Display();
+    (void)world.SetUserDialog(dialog.GetRef());
+    GStats._campaign._score = 5;
+    ui->resets = 0;
+    const int clears = network.GetPendingMissionClears(), aiResets = GlobalAIStateResets();
+    world.GetMissionNamespace()->Clear();
+
+    ASSERT_EQ(StartMissionScript(World::GModeArcade), c.started);
+    if (!c.started) {
+      EXPECT_TRUE(world.calls.empty()) << testing::PrintToString(world.calls);
+      EXPECT_EQ(world.GetMode(), World::GModeIntro);
+      EXPECT_EQ(network.GetPendingMissionClears(), clears);
+      EXPECT_EQ(GStats._campaign._score, 5);
+      EXPECT_TRUE(Platform::PathExists(saves + "weapons.cfg"));
+      EXPECT_NE(world.GetUserDialog(), nullptr);
+      world.DestroyUserDialog();
+      continue;
+    }
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"loading 1", "landscape Intro"}));
+    EXPECT_FALSE(Platform::PathExists(saves + "weapons.cfg"));
+    EXPECT_EQ(world.GetMode(), World::GModeArcade);
+    EXPECT_EQ(world._endMission, 0);
+    EXPECT_TRUE(world._enableRadio);
+    EXPECT_TRUE(world._enableSentences);
+    EXPECT_EQ(ui->resets, 1);
+    EXPECT_EQ(world.GetUserDialog(), nullptr);
+    EXPECT_TRUE(world.IsSavingEnabled());
+    EXPECT_EQ(GStats._campaign._score, 0);
+    EXPECT_EQ(GlobalAIStateResets(), aiResets + 1);
+    EXPECT_EQ(network.GetPendingMissionClears(), clears + 1);
+    GameValue started = state.VarGet("started", world.GetMissionNamespace());
+    ASSERT_FALSE(started.IsNil()) << "the macro expanded and the script ran in the mission namespace";
+    EXPECT_TRUE(started.GetBool());
+    EXPECT_TRUE(state.VarGet("started").IsNil()) << "nothing in the default namespace";
+  }
+  world.SetInGameUI(nullptr);
 }
 
 } // namespace missionstarttest

@@ -181,4 +181,44 @@ TEST_F(ControllerScreenTest, AnotherTypeRebuildsTheLayoutOnTheNextFrameKeepingTh
 
 } // namespace
 
+using ControllerSaveTest = ProfileTest;
+
+TEST_F(ControllerSaveTest, TheSettingsAreWrittenIntoTheProfileAndABrokenProfileStaysAsItIs) {
+  const ControllerSettings previous = GControllerSettings();
+  ControllerSettings &settings = GControllerSettings();
+  settings.scheme = "Default";
+  settings.sensitivity = 2;
+  settings.vibrations = true;
+  settings.axisY.Clear();
+  settings.axisY.Add(VehicleAxisY{RString("A"), true});
+  settings.axisY.Add(VehicleAxisY{RString("B"), false});
+
+  Profile("name = \"kept\";\nclass ControllerSchemes { Old[] = {\"\", 1}; };\n");
+  SaveControllerSettings();
+  ParamFile profile;
+  ASSERT_TRUE(ParseUserParams(profile)) << ProfileText();
+  EXPECT_EQ(Str((profile >> "controller")->GetValue()), "Default");
+  EXPECT_EQ(Str((profile >> "sensitivity")->GetValue()), "High");
+  EXPECT_EQ((profile >> "vibrations")->GetInt(), 1);
+  EXPECT_EQ(Str((profile >> "name")->GetValue()), "kept");
+  const struct {
+    const char *name;
+    int flag;
+  } arrays[] = {{"A", 1}, {"B", 0}, {"Old", 1}};
+  for (const auto &a : arrays) {
+    SCOPED_TRACE(a.name);
+    ParamEntryPtr entry = profile >> "ControllerSchemes" >> a.name;
+    ASSERT_TRUE(entry && entry->IsArray());
+    ASSERT_EQ(entry->GetSize(), 2);
+    EXPECT_STREQ((*entry)[0].GetValueRaw().Data(), "");
+    EXPECT_EQ((*entry)[1].GetInt(), a.flag);
+  }
+
+  const std::string broken = "class ControllerSchemes { A[] = {\"\", 0;\n";
+  Profile(broken);
+  SaveControllerSettings();
+  EXPECT_EQ(ProfileText(), broken) << "an unreadable profile is left byte for byte";
+  GControllerSettings() = previous;
+}
+
 } // namespace profiletest

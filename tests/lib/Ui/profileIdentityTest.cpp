@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/Ui/displayMain.hpp"
 #include "tests/lib/Ui/profileEditorFixture.hpp"
 
 namespace profiletest {
@@ -255,6 +256,166 @@ TEST_F(ProfileVoiceTest, ClosingStopsThePreview) {
   ASSERT_NE(wave.GetRef(), nullptr);
   voice = Ref<DisplayProfileVoice>();
   EXPECT_TRUE(static_cast<RecordingWave *>(wave.GetRef())->Has("Stop"));
+}
+
+// ---- the new-user display ----
+
+// The new-user display's resource: the faces (102) and speakers (103), the
+// two controls it hides and the head, whose "faceType" is given (none: no
+// such entry; a null head: no head object).
+std::string NewUserResource(const char *faceType = "Man", bool head = true) {
+  const std::string type = faceType ? std::string("faceType = \"") + faceType + "\";" : "";
+  return "class RscDisplayNewUser { idd = 42; class controls { " + Ctrl(102, 5) + Ctrl(103, 5) + Ctrl(111, 2) +
+         Ctrl(112, 0) + " }; class objects { " +
+         (head ? "class Head { type = 80; idc = 106; " + type + " };" : std::string()) + " }; };\n";
+}
+
+class NewUserDisplayTest : public ProfileTest {
+protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    UseGlobal(ProfileConfig() + NewUserResource());
+    _face = GIdentityFace, _glasses = GIdentityGlasses, _speaker = GIdentitySpeaker, _pitch = GIdentityPitch;
+    GIdentityFace = "Face1", GIdentityGlasses = "Round", GIdentitySpeaker = "Male02", GIdentityPitch = 1.1f;
+  }
+  void TearDown() override {
+    display = Ref<DisplayNewUser>();
+    GIdentityFace = _face, GIdentityGlasses = _glasses, GIdentitySpeaker = _speaker, GIdentityPitch = _pitch;
+    ProfileTest::TearDown();
+  }
+  DisplayNewUser &Open(bool editMode) {
+    display = new DisplayNewUser(RString("alpha"), editMode);
+    return *display;
+  }
+
+  Ref<DisplayNewUser> display;
+
+private:
+  RString _face, _glasses, _speaker;
+  float _pitch = 1;
+};
+
+TEST_F(NewUserDisplayTest, TheIdentityStartsFromThePlayerTheProfileOrTheDefaults) {
+  struct Case {
+    const char *name;
+    bool editMode;
+    const char *profile;
+    const char *face, *glasses, *speaker, *squad;
+    float pitch;
+  } cases[] = {
+      {"edited without Identity", true, "difficulty = \"Veteran\";", "Face1", "Round", "Male02", "", 1.1f},
+      {"edited with Identity", true, "class Identity { face = \"Face3\"; pitch = 0.9; };", "Face3", "Round",
+       "Male02", "", 0.9f},
+      {"edited with every entry", true,
+       "class Identity { face = \"Face2\"; glasses = \"None\"; speaker = \"Male01\"; pitch = 1.2; squad = \"S\"; };",
+       "Face2", "None", "Male01", "S", 1.2f},
+      {"new", false, "class Identity { face = \"Face3\"; };", "Default", "None", "Male01", "", 1.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile(c.profile);
+    DisplayNewUser &shown = Open(c.editMode);
+    EXPECT_EQ(Str(shown.GetFace()), c.face);
+    EXPECT_EQ(Str(shown.GetGlasses()), c.glasses);
+    EXPECT_EQ(Str(shown.GetSpeaker()), c.speaker);
+    EXPECT_EQ(Str(shown.GetSquad()), c.squad);
+    EXPECT_FLOAT_EQ(shown.GetPitch(), c.pitch);
+    EXPECT_FALSE(shown.IsPreviewPending());
+    EXPECT_EQ(Head(shown.GetHead()).rfind(std::string("face ") + c.face + "; glasses " + c.glasses, 0), 0u)
+        << Head(shown.GetHead());
+    EXPECT_FALSE(Visible(shown, 111));
+    EXPECT_FALSE(Visible(shown, 112));
+  }
+}
+
+TEST_F(NewUserDisplayTest, TheFaceTypeIsTheFirstClassOfTheFacesOrTheHeads) {
+  const std::string faces = "class CfgFaces { count = 2; class Man { class Face1 { name = \"B face\"; }; }; "
+                            "class Woman { class Face9 { name = \"W face\"; }; }; };";
+  struct Case {
+    const char *faceType; // of the head; null: no entry
+    bool head;
+    const char *type;
+    std::vector<std::string> rows;
+  } cases[] = {{nullptr, false, "Man", {"Face1"}},
+               {"Woman", true, "Woman", {"Face9"}},
+               {nullptr, true, "", {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string config = ProfileConfig();
+    const size_t from = config.find("class CfgFaces"), to = config.find("class CfgGlasses");
+    config.replace(from, to - from, faces + "\n");
+    UseGlobal(config + NewUserResource(c.faceType, c.head));
+    DisplayNewUser &shown = Open(false);
+    EXPECT_EQ(Str(shown.GetFaceType()), c.type);
+    EXPECT_EQ(RowData(List(shown, 102)), c.rows);
+  }
+}
+
+TEST_F(NewUserDisplayTest, TheFacesSkipDisabledOnesOfferTheCustomFaceWithAPictureAndSelectTheCurrent) {
+  struct Case {
+    const char *name;
+    const char *disabled; // Face2's "disabled"
+    const char *picture;
+    const char *face;
+    std::vector<std::string> rows;
+    int selected;
+  } cases[] = {
+      {"disabled", "1", nullptr, "Face3", {"Face1", "Face3"}, 1},
+      {"kept with 0", "0", nullptr, "Face3", {"Face1", "Face2", "Face3"}, 2},
+      {"custom picture", "1", "face.paa", "Face3", {"Face1", "custom", "Face3"}, 2},
+      {"unknown face", "1", nullptr, "Face7", {"Face1", "Face3"}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string config = ProfileConfig() + NewUserResource();
+    config.replace(config.find("disabled = 0"), 12, std::string("disabled = ") + c.disabled);
+    UseGlobal(config);
+    for (const char *name : {"face.paa", "face.jpg"}) (void)Platform::DeleteFile(user / name);
+    if (c.picture) (void)user.Write(c.picture, "picture");
+    Profile(std::string("class Identity { face = \"") + c.face + "\"; };");
+    DisplayNewUser &shown = Open(true);
+    EXPECT_EQ(RowData(List(shown, 102)), c.rows);
+    EXPECT_EQ(List(shown, 102)->GetCurSel(), c.selected);
+    // The selection is notified: the head wears the selected row's face.
+    EXPECT_NE(Head(shown.GetHead()).find("face " + c.rows[c.selected]), std::string::npos) << Head(shown.GetHead());
+  }
+}
+
+TEST_F(NewUserDisplayTest, AnArmedPreviewPlaysOnceAtItsTimeAndWaitsForThePlayingOne) {
+  Profile("class Identity { pitch = 0.9; };");
+  DisplayNewUser &shown = Open(true);
+  clock.now = 1000;
+  List(shown, 103)->SetCurSel(0, true);
+  ASSERT_TRUE(shown.IsPreviewPending());
+  EXPECT_EQ(shown.GetPreviewTime(), 1200u);
+  clock.now = 1199;
+  shown.OnSimulate(nullptr);
+  EXPECT_TRUE(sound.system.requests.empty()) << "not before its time";
+  clock.now = 1200;
+  shown.OnSimulate(nullptr);
+  ASSERT_EQ(sound.system.requests.size(), 1u);
+  EXPECT_EQ(sound.system.requests[0].name, "voice\\m01\\hello.wss");
+  RecordingWave *first = sound.system.Last();
+  ASSERT_NE(first, nullptr);
+  const std::vector<float> volume = first->Last("SetVolume");
+  ASSERT_GE(volume.size(), 2u);
+  EXPECT_FLOAT_EQ(volume[0], 1.0f);
+  EXPECT_FLOAT_EQ(volume[1], 0.9f) << "the pitch as frequency";
+  EXPECT_EQ(shown.GetPreview(), first);
+  EXPECT_FALSE(shown.IsPreviewPending());
+  EXPECT_NE(Head(shown.GetHead()).find("speech voice\\m01\\hello.wss 0.9"), std::string::npos);
+  EXPECT_FALSE(shown.GetHead()->GetHeadLogic().calls.empty()) << "the head's mimics ran";
+
+  // A second preview waits for the first to end and be released.
+  List(shown, 103)->SetCurSel(1, true);
+  clock.now = 2000;
+  shown.OnSimulate(nullptr);
+  EXPECT_EQ(sound.system.requests.size(), 1u);
+  first->finished = true;
+  shown.OnSimulate(nullptr);
+  EXPECT_TRUE(first->Has("Stop"));
+  ASSERT_EQ(sound.system.requests.size(), 2u);
+  EXPECT_EQ(sound.system.requests[1].name, "sounds\\v\\hello.wss") << "a leading backslash: from the root";
 }
 
 } // namespace profiletest

@@ -180,7 +180,7 @@ TEST_F(UserDisplaysTest, TheNewUserControlsShowTheIdentity) {
   EXPECT_TRUE(Enabled(*fresh, 101));
   auto *edit = dynamic_cast<CEditContainer *>(GetEditContainer(fresh->GetCtrl(101)));
   ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(Str(edit->GetText()), "bravo");
+  EXPECT_EQ(Str(edit->GetText()), "PLAYER 1") << "a new profile takes the default new-user name";
   edit->SetText(RString(std::string(30, 'x').c_str()));
   EXPECT_EQ(edit->GetText().GetLength(), 24);
 
