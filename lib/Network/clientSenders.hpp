@@ -39,6 +39,7 @@ constexpr const char *ClientSendersFile = "lib/Network/networkClient";
 constexpr int ClientSendersLockedLine = 0;
 constexpr int ClientSendersHashLine = 0;
 constexpr int ClientTeamSwitchLine = 0;
+constexpr int ClientPrepareLine = 0;
 // A chat text goes with at most this many characters; the chat flag 2 is
 // added while the server is not in this state ("PLAYING").
 constexpr size_t ClientChatSendLimit = 150;

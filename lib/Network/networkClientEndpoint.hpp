@@ -29,6 +29,8 @@
 class AbstractWave;
 class AIBrain;
 class AIGroup;
+struct ArcadeGroup;
+class Entity;
 class AIUnit;
 class EntityAI;
 struct AIHCGroup;
@@ -386,8 +388,21 @@ public:
   // Updates the next candidate not done from the index on (flags 0); true
   // when one answered a size.
   bool PrepareNextCandidate(UpdateCandidateList &list, int &index);
+  // ---- game preparation (networkClientPrepare.cpp) ----
   // Prepares the mission's game; true on success.
   virtual bool PrepareGame() { return true; }
+  // The unit of the role (an index of the role list) made from the mission
+  // template into the group (a new local group of the role's side when
+  // null), announced to the server; null, with a log line, when the role,
+  // its centre, room for a group, its template record or its type is
+  // missing.
+  AIBrain *CreateRoleUnit(AIGroup *group, int32_t roleIndex);
+  // The index-th group (from 0) of the side among the template's groups;
+  // null past the end.
+  static const ArcadeGroup *FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups, int32_t side);
+  // The entity of the type name a role unit is made of (the world's new
+  // AI vehicle with an id); null when the type does not exist.
+  virtual Ref<Entity> NewRoleEntity(const RString &typeName);
 
   // ---- what the message handling keeps ----
   const MissionHeader *GetMissionHeader() const { return _missionHeader.get(); }

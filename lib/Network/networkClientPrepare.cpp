@@ -1,0 +1,196 @@
+// The game preparation on the client: the unit of a role made from the
+// mission template when a player respawns into a fresh unit. The role list
+// and the template come from the server; an index that reaches past the
+// template's groups or units answers no unit instead of reading past them.
+#include <cstdint>
+
+#include "El/Evaluator/gameState.hpp"
+#include "Es/Framework/appFrame.hpp"
+#include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiSubgroup.hpp"
+#include "lib/AI/aiTypes.hpp"
+#include "lib/AI/aiUnit.hpp"
+#include "lib/AI/freePosition.hpp"
+#include "lib/Entities/entityAI.hpp"
+#include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/clientSenders.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
+#include "lib/Ui/missionSession.hpp"
+#include "lib/Vehicles/transportType.hpp"
+#include "lib/World/glob.hpp"
+#include "lib/World/world.hpp"
+
+namespace {
+// The vehicle list a role's soldier is announced in.
+constexpr int32_t RoleVehicleList = 0;
+
+std::string RoleObjectText(const Object *object) {
+  if (!object) return "<null>";
+  const RString name = object->GetDebugName();
+  return name.Data() ? name.Data() : "";
+}
+
+std::string RoleText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+// Stands the person at the position, moved to the nearest free place and
+// onto the surface where there is a landscape.
+void PlaceRoleSoldier(Person &person, const Vector3P &position) {
+  Vector3P place = position;
+  Vector3P up(0, 1, 0);
+  if (GLandscape && FindFreePosition(place, up, true, person.GetAIType()))
+    place[1] = GLandscape->RoadSurfaceYAboveWater(place.X(), place.Z());
+  Matrix3P orientation;
+  orientation.SetUpAndDirection(Vector3P(0, 1, 0), Vector3P(0, 0, 1));
+  Matrix4P frame;
+  frame.SetOrientation(orientation);
+  frame.SetPosition(place);
+  if (GLandscape) person.PlaceOnSurfaceNoWater(frame);
+  person.Move(frame);
+  person.InitPlacement(frame, true);
+}
+
+// The unit takes the group's next free slot and joins its main subgroup.
+void JoinRoleGroup(AIGroup &group, AIUnit &unit) {
+  group.AddUnit(&unit);
+  if (AISubgroup *subgroup = group.GetMainSubgroup()) {
+    subgroup->AddUnit(&unit);
+    if (!subgroup->Leader()) subgroup->SelectLeader(&unit);
+  }
+}
+
+// Runs the init statement with a read-only "this" in a fresh local space.
+void RunRoleInit(Object *object, const RString &init) {
+  GameState &state = GlobalGameState();
+  GameVarSpace vars(nullptr, false);
+  state.BeginContext(&vars);
+  state.VarSetLocal("this", ObjectScriptValue(object), true, true);
+  state.Execute(init.Data(), nullptr, GWorld ? GWorld->GetMissionNamespace() : nullptr);
+  state.EndContext();
+}
+} // namespace
+
+const ArcadeGroup *NetworkClientEndpoint::FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups,
+                                                            int32_t side) {
+  if (index < 0) return nullptr;
+  for (int g = 0; g < groups.Size(); ++g)
+    if (groups[g].side == side && index-- == 0) return &groups[g];
+  return nullptr;
+}
+
+Ref<Entity> NetworkClientEndpoint::NewRoleEntity(const RString &typeName) {
+  if (!GWorld || typeName.GetLength() == 0) return nullptr;
+  return GWorld->NewVehicleWithID(typeName.Data());
+}
+
+AIBrain *NetworkClientEndpoint::CreateRoleUnit(AIGroup *group, int32_t roleIndex) {
+  NetworkLog("Current mission: %s", RoleText(MissionSession().GetMissionName()).c_str());
+  if (roleIndex < 0 || roleIndex >= _roles.Size()) {
+    NetworkLog(" - role not found");
+    return nullptr;
+  }
+  const PlayerRole role = _roles[roleIndex];
+  World *world = GWorld;
+  AICenter *center = world ? world->GetCenter(role.side) : nullptr;
+  if (!center) {
+    NetworkLog(" - center not found");
+    return nullptr;
+  }
+
+  Ref<AIGroup> grp = group;
+  const bool newGroup = !grp;
+  if (newGroup && center->CountGroups() >= AIGroup::GetNameCount()) {
+    NetworkLog(" - cannot create group - maximal number of groups reached");
+    return nullptr;
+  }
+
+  // The template's record of the role; a group or unit index past what the
+  // template holds answers no unit.
+  const ArcadeGroup *gInfo = FindSideGroupInfo(role.groupIndex, GMissionTemplate().groups, role.side);
+  if (!gInfo) {
+    FailedAssertion(ClientSendersFile, ClientPrepareLine, "gInfo");
+    return nullptr;
+  }
+  if (role.unitIndex < 0 || role.unitIndex >= gInfo->units.Size()) {
+    FailedAssertion(ClientSendersFile, ClientPrepareLine, "role->unit < gInfo.units.Size()");
+    return nullptr;
+  }
+  const ArcadeUnit &uInfo = gInfo->units[role.unitIndex];
+
+  // The person: the template's soldier, or the crew soldier of its vehicle.
+  Ref<Entity> entity = NewRoleEntity(uInfo.vehicle);
+  if (!entity) return nullptr;
+  Ref<Person> person = dynamic_cast<Person *>(entity.GetRef());
+  const bool soldier = person != nullptr;
+  if (!soldier) {
+    const auto *entityAI = dynamic_cast<const EntityAI *>(entity.GetRef());
+    const auto *transport = entityAI ? dynamic_cast<const TransportType *>(entityAI->GetAIType()) : nullptr;
+    if (!transport) return nullptr;
+    const RString crew = transport->GetCrewName();
+    Ref<Entity> crewEntity = NewRoleEntity(crew);
+    person = dynamic_cast<Person *>(crewEntity.GetRef());
+    if (!person) {
+      NetworkLog("Invalid crew %s", RoleText(crew).c_str());
+      return nullptr;
+    }
+  }
+
+  if (newGroup) {
+    grp = new AIGroup(true);
+    grp->SetLocal(true);
+    if (!center->AddGroup(grp, role.groupIndex + 1) && !center->AddGroup(grp)) {
+      NetworkLog(" - cannot create group - maximal number of groups reached");
+      return nullptr;
+    }
+  }
+
+  Ref<AIUnit> unit = new AIUnit(person.GetRef());
+  person->SetBrain(unit.GetRef());
+  person->SetSide(center->GetSide());
+  PlaceRoleSoldier(*person, uInfo.position);
+  world->AddVehicle(person.GetRef());
+  (void)CreateVehicle(person.GetRef(), RoleVehicleList, uInfo.name, -1);
+  const int rank = uInfo.rank >= 0 && uInfo.rank < NRanks ? uInfo.rank : RankPrivate;
+  unit->SetRank(Rank(rank));
+  unit->SetExperience(GetRankExperience(rank));
+  JoinRoleGroup(*grp, *unit);
+
+  unit->SetPlayerRoleIndex(roleIndex);
+  AISubgroup *subgroup = unit->GetSubgroup();
+  if (newGroup) {
+    if (subgroup && !grp->GetMainSubgroup()) grp->SetMainSubgroup(subgroup);
+    (void)CreateObject(grp.GetRef(), true);
+  }
+  if (subgroup && subgroup->GetGroup() != grp.GetRef())
+    FailedAssertion(ClientSendersFile, ClientPrepareLine, "subgrp->GetGroup() == grp");
+
+  const std::string unitName = RoleObjectText(person.GetRef());
+  if (grp->IsLocal()) {
+    if (role.leader && grp->Leader() != unit.GetRef()) {
+      grp->SetLeader(unit.GetRef());
+      NetworkLog("  Creating unit %s - marked as leader", unitName.c_str());
+    } else {
+      if (!grp->Leader()) grp->ElectLeader();
+      NetworkLog("  Creating unit %s - leader is now %s", unitName.c_str(),
+                 grp->Leader() ? RoleObjectText(grp->Leader()->GetPerson()).c_str() : "<null>");
+    }
+  } else {
+    NetworkLog("  Creating unit %s - group is remote - cannot change leader", unitName.c_str());
+  }
+
+  const bool runInit = soldier && uInfo.init.GetLength() > 0;
+  if (runInit) RunRoleInit(person.GetRef(), uInfo.init);
+
+  if (subgroup && subgroup->GetNetworkId().creator == 0) (void)CreateObject(subgroup, true);
+  AttachPerson(person.GetRef());
+  if (runInit) {
+    VehicleInitMessage init(person.GetRef(), uInfo.init);
+    (void)SendMsgToServer(&init, NMFGuaranteed);
+  }
+
+  UpdateObjectAllClasses(person.GetRef());
+  if (subgroup) UpdateObjectAllClasses(subgroup);
+  UpdateObjectAllClasses(grp.GetRef());
+  return unit.GetRef();
+}
