@@ -150,6 +150,9 @@ public:
 NETWORK_MESSAGE_OBJECT_FILLED(AskMissionFile, AskMissionFileMessage, NETWORK_ASK_MISSION_FILE_ITEMS)
 NETWORK_MESSAGE_OBJECT_FILLED(MissionHeader, MissionHeaderMessage, NETWORK_MISSION_HEADER_ITEMS)
 
+// The extension of a mission's parameter file.
+constexpr const char *MissionParametersExtension = "par";
+
 // The header of the current mission an endpoint keeps; it transfers as the
 // message it derives from.
 struct MissionHeader : public MissionHeaderMessage {

@@ -389,8 +389,12 @@ public:
   // when one answered a size.
   bool PrepareNextCandidate(UpdateCandidateList &list, int &index);
   // ---- game preparation (networkClientPrepare.cpp) ----
-  // Prepares the mission's game; true on success.
-  virtual bool PrepareGame() { return true; }
+  // Prepares the received mission's game: the mission selected by the
+  // header's noCopy and hasMissionParams, its template parsed, the landscape
+  // switched and the world started for it. True also when the header names
+  // no island or the player has no role (both reported); false when the
+  // island's world file is missing (a warning shown).
+  virtual bool PrepareGame();
   // The unit of the role (an index of the role list) made from the mission
   // template into the group (a new local group of the role's side when
   // null), announced to the server; null, with a log line, when the role,

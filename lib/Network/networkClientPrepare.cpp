@@ -1,20 +1,28 @@
-// The game preparation on the client: the unit of a role made from the
+// The game preparation on the client: the received mission selected,
+// parsed and started in its landscape, and the unit of a role made from the
 // mission template when a player respawns into a fresh unit. The role list
 // and the template come from the server; an index that reaches past the
 // template's groups or units answers no unit instead of reading past them.
 #include <cstdint>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/QStream/fileBuffer.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiSubgroup.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnit.hpp"
 #include "lib/AI/freePosition.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Landscape/landscape.hpp"
+#include "lib/Mission/missingAddons.hpp"
+#include "lib/Mission/missionLoading.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/clientSenders.hpp"
+#include "lib/Network/customFiles.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -33,6 +41,16 @@ std::string RoleObjectText(const Object *object) {
 }
 
 std::string RoleText(const RString &text) { return text.Data() ? text.Data() : ""; }
+
+// The file name without its extension (the text after the last '.' of
+// its last component).
+RString WithoutExtension(const RString &name) {
+  const std::string text = RoleText(name);
+  const size_t slash = text.find_last_of("\\/");
+  const size_t dot = text.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+  return RString(text.substr(0, dot).c_str());
+}
 
 // Stands the person at the position, moved to the nearest free place and
 // onto the surface where there is a landscape.
@@ -70,6 +88,57 @@ void RunRoleInit(Object *object, const RString &init) {
   state.EndContext();
 }
 } // namespace
+
+bool NetworkClientEndpoint::PrepareGame() {
+  const MissionHeader *header = _missionHeader.get();
+  NetworkLog("Mission %s received", header ? RoleText(header->GetName()).c_str() : "");
+  _loadTotals[0] = _loadTotals[1] = -1;
+  _loadMissing[0] = _loadMissing[1] = -1;
+  if (!header || header->island.GetLength() == 0) {
+    LogReportLine("NetworkClient::PrepareGame - no island");
+    return true;
+  }
+  if (!FindPlayerRole(GetPlayer())) {
+    LogReportLine("NetworkClient::PrepareGame - no role assigned");
+    return true;
+  }
+  const RString &island = header->island;
+  const RString worldFile = GetWorldFileName(island.Data());
+  if (worldFile.GetLength() == 0 || !QIFStream::FileExists(worldFile.Data())) {
+    ShowWarningMessage("%s", RoleText(FormatLocalizedWithText("STR_MSG_NO_WORLD", island)).c_str());
+    return false;
+  }
+
+  SetCampaign(false, RString(), true);
+  // The parameter file the server sent into the missions cache.
+  const RString parameters((RoleText(GetMissionsCacheDir()) + "__cur_mp." + MissionParametersExtension).c_str());
+  if (header->noCopy) {
+    SetMission(island, WithoutExtension(header->fileName), header->fileDir,
+               header->hasMissionParams ? parameters : RString(), RString(), true);
+  } else if (header->hasMissionParams) {
+    SetMission(island, "__cur_mp", GMPMissionsSubdirectory, parameters, RString(), true);
+  } else {
+    SetMission(island, "__CUR_MP", GMPMissionsSubdirectory, RString(), RString(), true);
+    MissionSession().SetMissionSaveName(WithoutExtension(header->fileName));
+  }
+
+  ArcadeTemplate &mission = GMissionTemplate();
+  mission.Clear();
+  (void)ParseMission(true, true, false);
+  NetworkLog("  - parsed");
+
+  World *world = GWorld;
+  if (!world) return true;
+  world->SwitchLandscape(island);
+  (void)mission.CheckStaticObjectIdsOrWarn();
+
+  GStats.ClearMultiplayer();
+  world->ActivateAddons(mission.addOns, island);
+  world->InitWeather(mission.intel);
+  world->SetViewDistance(World::GModeNetware);
+  world->SetTeamSwitchEnabled(header->teamSwitchEnabled);
+  return true;
+}
 
 const ArcadeGroup *NetworkClientEndpoint::FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups,
                                                             int32_t side) {

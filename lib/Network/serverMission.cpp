@@ -44,8 +44,6 @@ constexpr const char *MissionCheckFile = "lib/network/networkServer";
 constexpr int MissionCleanUpCheckLine = 7;
 constexpr int MissionFileBotCheckLine = 8;
 constexpr int MissionFileValidCheckLine = 9;
-// The extension of a mission's parameter file.
-constexpr const char *MissionParametersExtension = "par";
 
 // The size and CRC-32 of a file read in blocks of 4096 bytes; an unreadable
 // file gives the values of no data.

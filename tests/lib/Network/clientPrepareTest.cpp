@@ -18,16 +18,20 @@
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/customFiles.hpp"
+#include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/playerRole.hpp"
 #include "lib/Network/sessionMessages.hpp"
+#include "lib/Ui/missionSession.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/transportType.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/support/tempDir.hpp"
 
 namespace clientpreparetest {
 
@@ -227,6 +231,157 @@ TEST_F(ClientPrepareTest, AVehicleRoleMakesTheCrewSoldierAndAnInitStatementIsSen
   EXPECT_EQ(group->Leader(), crew);
   EXPECT_EQ(client->Count(NMTVehicleInit), 1);
   EXPECT_EQ(client->Count(NMTAttachPerson), 1);
+}
+
+// ---- the preparation of the received mission ----
+
+// The mission switches the preparation asks for, and the world's steps.
+class RecordingSession : public MissionSessionFunctions {
+public:
+  void SetMission(RString world, RString mission, RString subdirectory, RString parameters, RString displayName,
+                  bool reset) override {
+    calls.push_back("mission " + Str(world) + " " + Str(mission) + " in " + Str(subdirectory) + " par " +
+                    Str(parameters));
+  }
+  void SetCampaign(bool inUserFolder, RString directory, bool reset) override {
+    calls.push_back("campaign '" + Str(directory) + "'");
+  }
+  static std::string Str(const RString &text) { return text.Data() ? text.Data() : ""; }
+  std::vector<std::string> calls;
+};
+
+class RecordingWorld : public entitytest::WorldDouble {
+public:
+  void SwitchLandscape(const RString &worldName) override {
+    calls.push_back("landscape " + RecordingSession::Str(worldName));
+  }
+  void ActivateAddons(const AutoArray<RString> &addons, const RString &worldName) override {
+    calls.push_back("addons " + RecordingSession::Str(worldName));
+  }
+  void InitWeather(const WeatherIntel &intel) override { calls.push_back("weather"); }
+  std::vector<std::string> calls;
+};
+
+class ClientPrepareGameTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pair.nextPlayer = OwnId;
+    previousWorld = GWorld;
+    GWorld = &world;
+    SetMissionSession(&session);
+    client = std::make_unique<PrepareClient>(&manager, RString("host"), RString());
+    client->SetOwnPlayer(OwnId);
+    client->SetCreatorId(OwnId);
+    manager.client = client.get();
+    ASSERT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
+    const std::string wrp = dir.Write("isle.wrp", "world");
+    const std::string config = "class CfgWorlds { class Isle { worldName = \"" + wrp +
+                               "\"; }; class Gone { worldName = \"" + (dir / "gone.wrp") + "\"; }; };";
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(config.c_str(), config.size(), "config.cpp"), LSOK);
+  }
+  void TearDown() override {
+    manager.client = nullptr;
+    client.reset();
+    Pars().Clear();
+    SetMissionSession(nullptr);
+    GWorld = previousWorld;
+  }
+  void Receive(MissionHeaderMessage &header) {
+    std::unique_ptr<NetworkMessage> message = client->CreateMessage(NMTMissionHeader);
+    ASSERT_NE(message, nullptr);
+    NetworkMessageContext ctx(message.get(), client->GetFormat(NMTMissionHeader), NMCCreate, true);
+    ctx.SetComponent(client.get());
+    ASSERT_FALSE(TransferFailed(header.TransferMsg(ctx)));
+    client->HandleMessage(1, message.get(), NMTMissionHeader);
+    ASSERT_NE(client->GetMissionHeader(), nullptr);
+  }
+  void OwnRole() {
+    PlayerRole role;
+    role.player = OwnId;
+    client->GetRoles().Add(role);
+  }
+
+  servertest::ServerClock clock;
+  clienttest::ClientConfigScope userConfig{"\n", "Alice"};
+  clienttest::SessionTransportPair pair;
+  testsupport::TempDir dir;
+  RecordingWorld world;
+  RecordingSession session;
+  PrepareManager manager;
+  std::unique_ptr<PrepareClient> client;
+  World *previousWorld = nullptr;
+};
+
+TEST_F(ClientPrepareGameTest, AMissionWithoutIslandOrRoleGoesOnAndAMissingWorldFileStops) {
+  struct Case {
+    const char *name;
+    const char *island;
+    bool role;
+    bool answer;
+    const char *line;
+  };
+  const Case cases[] = {
+      {"no island", "", true, true, "NetworkClient::PrepareGame - no island"},
+      {"no role", "Isle", false, true, "NetworkClient::PrepareGame - no role assigned"},
+      {"no world file", "Gone", true, false, nullptr},
+  };
+  for (const Case &c : cases) {
+    MissionHeaderMessage header;
+    header.island = c.island;
+    header.noCopy = true;
+    Receive(header);
+    // A received header drops the roles of the mission before.
+    client->GetRoles().Clear();
+    if (c.role) OwnRole();
+    clock.logs.clear();
+    clock.errors.clear();
+    session.calls.clear();
+    world.calls.clear();
+    EXPECT_EQ(client->PrepareGame(), c.answer) << c.name;
+    EXPECT_TRUE(clock.Logged("Mission ") && clock.Logged(" received")) << c.name;
+    if (c.line) EXPECT_TRUE(clock.Reported(c.line) || clock.Logged(c.line)) << c.name;
+    EXPECT_EQ(client->GetPendingCreates(), -1) << c.name;
+    EXPECT_EQ(client->GetPendingUpdates(), -1) << c.name;
+    EXPECT_TRUE(session.calls.empty()) << c.name << ": no mission is selected";
+    EXPECT_TRUE(world.calls.empty()) << c.name;
+  }
+}
+
+TEST_F(ClientPrepareGameTest, TheMissionIsSelectedByNoCopyAndParametersThenTheWorldStarts) {
+  const std::string par = RecordingSession::Str(GetMissionsCacheDir()) + "__cur_mp.par";
+  struct Case {
+    bool noCopy, params;
+    std::string mission;
+  };
+  const Case cases[] = {
+      {true, false, "mission Isle attack in mpmissions\\ par "},
+      {true, true, "mission Isle attack in mpmissions\\ par " + par},
+      {false, true, "mission Isle __cur_mp in mpmissions\\ par " + par},
+      {false, false, "mission Isle __CUR_MP in mpmissions\\ par "},
+  };
+  for (const Case &c : cases) {
+    MissionHeaderMessage header;
+    header.island = "Isle";
+    header.fileName = "attack.Isle";
+    header.fileDir = "mpmissions\\";
+    header.noCopy = c.noCopy;
+    header.hasMissionParams = c.params;
+    header.teamSwitchEnabled = false;
+    Receive(header);
+    OwnRole();
+    session.calls.clear();
+    world.calls.clear();
+    clock.logs.clear();
+    world.SetTeamSwitchEnabled(true);
+    EXPECT_TRUE(client->PrepareGame()) << c.mission;
+    EXPECT_EQ(session.calls, (std::vector<std::string>{"campaign ''", c.mission}));
+    EXPECT_TRUE(clock.Logged("  - parsed")) << c.mission;
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"landscape Isle", "addons Isle", "weather"})) << c.mission;
+    EXPECT_FALSE(world.IsTeamSwitchEnabled()) << c.mission;
+  }
+  // The received file keeps its saves under the header's file name.
+  EXPECT_EQ(RecordingSession::Str(MissionSession().GetMissionSaveName()), "attack");
 }
 
 } // namespace clientpreparetest
