@@ -140,6 +140,9 @@ public:
   }
   virtual bool CreateCommand(AISubgroup *subgroup, Command *command, bool flag, bool assignId) { return false; }
   virtual bool CreateCenterObjects(AICenter *center) { return false; }
+  // Once the mission is loaded: every object of the world and of the AI
+  // centres announced in full, then the state "GAME LOADED".
+  virtual void CreateAllObjects() {}
   // After a saved game was loaded: the restored objects announced again.
   virtual void RegisterLoadedObjects() {}
   virtual void DeleteObject(const NetworkId &id, bool send) {}

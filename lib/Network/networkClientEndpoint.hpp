@@ -401,6 +401,15 @@ public:
   // its centre, room for a group, its template record or its type is
   // missing.
   AIBrain *CreateRoleUnit(AIGroup *group, int32_t roleIndex);
+  // MissionStats {0, local records}, full guaranteed updates of the
+  // world's entity lists (vehicles, buildings and objects, out of the map,
+  // slow vehicles, the fast list, cloudlets) and of every centre, then
+  // ClientState "GAME LOADED".
+  void CreateAllObjects() override;
+  // Full updates of the centre's groups (each group's subgroups first,
+  // then the group), then the selection of the person of every unit a
+  // remote player plays. True.
+  bool UpdateCenterObjects(AICenter *center);
   // The index-th group (from 0) of the side among the template's groups;
   // null past the end.
   static const ArcadeGroup *FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups, int32_t side);

@@ -23,6 +23,8 @@
 #include "lib/Network/clientSenders.hpp"
 #include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
+#include "lib/Network/messageObjects.hpp"
+#include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Objects/objectScriptValue.hpp"
 #include "lib/Ui/missionSession.hpp"
@@ -137,6 +139,50 @@ bool NetworkClientEndpoint::PrepareGame() {
   world->InitWeather(mission.intel);
   world->SetViewDistance(World::GModeNetware);
   world->SetTeamSwitchEnabled(header->teamSwitchEnabled);
+  return true;
+}
+
+void NetworkClientEndpoint::CreateAllObjects() {
+  MissionStatsMessage stats;
+  stats.toCreate = 0;
+  stats.toUpdate = _localObjects.Size();
+  (void)SendMsgToServer(&stats, NMFGuaranteed);
+  if (World *world = GWorld) {
+    (void)UpdateEntityLists(world->Vehicles());
+    (void)UpdateEntityLists(world->Animals());
+    (void)UpdateEntityArray(world->OutVehicles());
+    (void)UpdateEntityLists(world->SlowVehicles());
+    (void)UpdateEntityRange(world->VerySlowVehicles(), 0, world->VerySlowVehicles().Size());
+    (void)UpdateEntityRange(world->FastVehicles(), 0, world->FastVehicles().Size());
+    (void)UpdateEntityRange(world->Cloudlets(), 0, world->Cloudlets().Size());
+    for (int side = 0; side < AICenter::SideCount; ++side)
+      if (AICenter *center = World::HasCenterSlot(side) ? world->GetCenter(side) : nullptr)
+        (void)UpdateCenterObjects(center);
+  }
+  ClientStateMessage state;
+  state.clientState = NCSGameLoaded;
+  (void)SendMsgToServer(&state, NMFGuaranteed);
+}
+
+bool NetworkClientEndpoint::UpdateCenterObjects(AICenter *center) {
+  if (!center) return true;
+  AutoArray<AIBrain *> played;
+  for (int g = 1; g <= center->NGroupSlots(); ++g) {
+    AIGroup *group = center->GetGroup(g);
+    if (!group) continue;
+    for (int s = 0; s < group->NSubgroups(); ++s)
+      if (AISubgroup *subgroup = group->GetSubgroup(s)) UpdateObjectAllClasses(subgroup);
+    UpdateObjectAllClasses(group);
+    for (int u = 0; u < group->NUnits(); ++u) {
+      AIBrain *unit = group->GetUnit(u);
+      const auto *person = unit ? dynamic_cast<const Person *>(unit->GetPerson()) : nullptr;
+      if (person && person->GetRemotePlayer() != PlayerRole::AIPlayer) played.Add(unit);
+    }
+  }
+  for (int i = 0; i < played.Size(); ++i) {
+    auto *person = static_cast<Person *>(played[i]->GetPerson());
+    SelectPlayer(person->GetRemotePlayer(), person, false);
+  }
   return true;
 }
 

@@ -96,6 +96,10 @@ void NetworkManager::CreateObject(NetworkObject *object, bool full) {
   if (NetworkClient *client = GetClient()) client->CreateObject(object, true);
 }
 
+void NetworkManager::CreateAllObjects() {
+  if (NetworkClient *client = GetClient()) client->CreateAllObjects();
+}
+
 void NetworkManager::CreateObject(AICenter *center, bool full) {
   if (NetworkClient *client = GetClient()) client->CreateCenterObjects(center);
 }

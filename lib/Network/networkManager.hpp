@@ -807,7 +807,7 @@ public:
   // The position the server holds for the player; the zero vector without a server.
   Vector3P GetPlayerPosition(int32_t player) const override;
   // Announces every object of the loaded mission, then the state "GAME LOADED".
-  void CreateAllObjects() override {}
+  void CreateAllObjects() override;
   // Hands the objects of a loaded saved game to the client.
   void RegisterLoadedObjects() override;
   // The endpoints drop their network objects.

@@ -233,6 +233,37 @@ TEST_F(ClientPrepareTest, AVehicleRoleMakesTheCrewSoldierAndAnInitStatementIsSen
   EXPECT_EQ(client->Count(NMTAttachPerson), 1);
 }
 
+TEST_F(ClientPrepareTest, AllObjectsAreAnnouncedBetweenTheStatisticsAndTheLoadedState) {
+  // A role's soldier in the world's vehicles, in a new local group of the
+  // west centre with its main subgroup, all announced.
+  AIBrain *unit = client->CreateRoleUnit(nullptr, AddRole(TWest, 0, 0, true));
+  ASSERT_NE(unit, nullptr);
+  Person *person = static_cast<Person *>(unit->GetPerson());
+  AIGroup *group = unit->GetGroup();
+  ASSERT_NE(unit->GetSubgroup(), nullptr);
+  ASSERT_NE(unit->GetSubgroup()->GetNetworkId().creator, 0);
+  // A remote player plays it: its selection is announced after the centre.
+  person->SetRemotePlayer(40);
+  client->sent.clear();
+
+  client->CreateAllObjects();
+  const std::vector<int32_t> &sent = client->sent;
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ(sent.front(), NMTMissionStats);
+  EXPECT_EQ(sent.back(), NMTClientState);
+  const auto at = [&](int32_t type) {
+    for (size_t i = 0; i < sent.size(); ++i)
+      if (sent[i] == type) return int(i);
+    return -1;
+  };
+  const int personUpdate = at(person->GetNMType(NMCUpdateGeneric));
+  const int groupUpdate = at(group->GetNMType(NMCUpdateGeneric));
+  EXPECT_GT(personUpdate, 0);
+  EXPECT_LT(personUpdate, groupUpdate) << "the world's lists before the centres";
+  EXPECT_GT(at(NMTSelectPlayer), groupUpdate);
+  EXPECT_LT(groupUpdate, int(sent.size()) - 1);
+}
+
 // ---- the preparation of the received mission ----
 
 // The mission switches the preparation asks for, and the world's steps.
