@@ -32,6 +32,7 @@
 #include "lib/Ui/missionResources.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/scriptHandlers.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 #include "lib/World/worldLineScript.hpp"
@@ -195,7 +196,15 @@ void NetworkClientEndpoint::OnTeamSwitchResult(int32_t player, Person *from, Per
   NetworkLog("Team switch %s -> %s handling result (%s)", PersonText(from).c_str(), PersonText(to).c_str(),
              success ? "succeeded" : "failed");
   _teamSwitchBlockedUntil = 0;
-  if (!success) return;
+  if (!success) {
+    // A switch that was to end a death failed: the player chooses again in
+    // the respawn display.
+    if (respawn && GWorld) {
+      GWorld->DestroyUserDialog();
+      if (const Ref<Display> display = CreateDisplayTeamSwitch(from, killer, true, true)) GWorld->SetUserDialog(display);
+    }
+    return;
+  }
   GameArrayType args;
   if (respawn && killer) {
     args.Add(ObjectScriptValue(from));
@@ -371,6 +380,10 @@ void NetworkClientEndpoint::ProcessSelectPlayer(Person *person, bool respawn, co
         NetworkLog("  creating seagull (no person)");
     }
   }
+  // A selection that is no respawn ends the player's respawn display.
+  if (!respawn && GWorld)
+    if (const auto *shown = dynamic_cast<const DisplayTeamSwitch *>(GWorld->GetUserDialog()); shown && shown->IsRespawn())
+      GWorld->DestroyUserDialog();
 }
 
 // ---- the manager's rows ----

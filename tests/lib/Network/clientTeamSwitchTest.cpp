@@ -24,6 +24,8 @@
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/voteSwitchMessages.hpp"
+#include "lib/Ui/uiDisplays.hpp"
+#include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/lib/Network/sessionTransportPair.hpp"
 
@@ -226,6 +228,29 @@ TEST_F(ClientTeamSwitchTest, ASelectionIsAnnouncedWithThePersonsIdAndPosition) {
   EXPECT_EQ(select.creator, OwnId);
   EXPECT_EQ(select.id, 1);
   EXPECT_TRUE(select.respawn);
+}
+
+TEST_F(ClientTeamSwitchTest, AFailedRespawnSwitchOpensTheRespawnDisplayAndASelectionClosesIt) {
+  entitytest::WorldScope scope;
+  Person *from = AddPerson(1);
+  Person *to = AddPerson(2);
+  Ref<Display> other = new Display();
+  ASSERT_TRUE(scope.world.SetUserDialog(other));
+  client->OnTeamSwitchResult(OwnId, from, to, nullptr, false, false);
+  EXPECT_EQ(scope.world.GetUserDialog(), other.GetRef()) << "a failed switch of the player's choice opens nothing";
+  client->OnTeamSwitchResult(OwnId, from, to, nullptr, true, false);
+  auto *shown = dynamic_cast<DisplayTeamSwitch *>(scope.world.GetUserDialog());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->IsRespawn());
+  EXPECT_EQ(shown->GetPerson(), from);
+  client->ProcessSelectPlayer(nullptr, true, Vector3P(0, 0, 0));
+  EXPECT_EQ(scope.world.GetUserDialog(), shown) << "a respawn selection keeps it";
+  client->ProcessSelectPlayer(nullptr, false, Vector3P(0, 0, 0));
+  EXPECT_EQ(scope.world.GetUserDialog(), nullptr);
+  scope.world.SetUserDialog(other);
+  client->ProcessSelectPlayer(nullptr, false, Vector3P(0, 0, 0));
+  EXPECT_EQ(scope.world.GetUserDialog(), other.GetRef()) << "another dialog stays";
+  scope.world.DestroyUserDialog();
 }
 
 TEST_F(ClientTeamSwitchTest, NoSeagullIsMadeAtAPositionThatIsNotFinite) {
