@@ -35,6 +35,7 @@ class AIUnit;
 class EntityAI;
 struct AIHCGroup;
 class Person;
+class Transport;
 class ClientInfoObject;
 class EntitiesDistributed;
 class EntityList;
@@ -66,10 +67,11 @@ struct NetworkRemoteObjectInfo {
 };
 
 // A person or a vehicle waiting to respawn: where and when (application
-// ms).
+// ms), and for a person whether he is the world's real player.
 struct NetworkRespawnEntry {
   SoftLink<NetworkObject> object;
   bool vehicle = false;
+  bool player = false;
   Vector3P position{0, 0, 0};
   int32_t time = 0;
 };
@@ -258,8 +260,28 @@ public:
 
   // ---- the steps of later work; nothing in this form ----
   virtual void UpdateVoiceTargets() {}
-  virtual void ProcessRespawnQueue() {}
+  virtual void ProcessRespawnQueue();
   virtual void ClearRespawnQueue();
+  // ---- respawn queue (networkClientRespawn.cpp) ----
+  // The due time of a respawn: now plus the delay (s) times the factor in
+  // ms, rounded; a delay that is negative or not finite is due now, and
+  // the sum stays within the 32-bit range.
+  static int32_t RespawnDueTime(int32_t now, float delay, float factor);
+  // Queues a local person after the mission's respawn delay times the
+  // factor. A person seated in a vehicle that respawns with him as its
+  // respawn unit shares the later due time with the queued vehicle.
+  void AddRespawnPerson(Person *person, const Vector3P &position, float factor);
+  // Queues a local wreck after its own respawn delay times the factor; a
+  // waiting respawn unit queued here shares the later due time.
+  void AddRespawnVehicle(Transport *vehicle, const Vector3P &position, float factor);
+  // The queue entry of the object, or -1.
+  int FindRespawnEntry(const NetworkObject *object) const;
+  // Makes the new soldier of a due person entry that passed its checks;
+  // null while it cannot be made, and the entry then stays queued.
+  virtual Person *ProcessRespawn(const NetworkRespawnEntry &item) { return nullptr; }
+  // Makes the new vehicle of a due wreck entry that passed its checks;
+  // null while it cannot be made, and the entry then stays queued.
+  virtual Transport *ProcessVehicleRespawn(const NetworkRespawnEntry &item) { return nullptr; }
   // The persons and vehicles waiting to respawn, in queue order.
   AutoArray<NetworkRespawnEntry> &GetRespawnQueue() { return _respawnQueue; }
   // The frame's sends: PrepareNextUpdate.

@@ -389,13 +389,13 @@ public:
   virtual void UpdateObjectNow(Object *object);
   // The mission's respawn mode: 0 none, 1 as a bird, 2 instant, 3 at base,
   // 4 in the group, 5 on the side; 0 without a client.
-  int32_t GetRespawnMode() const override { return 0; }
+  int32_t GetRespawnMode() const override;
   // Whether the session's mission parameters allow switching between
   // playable units; false without a client.
   virtual bool IsTeamSwitchAllowed() const { return false; }
   // Queues the vehicle's respawn at the position; the client acts only in
   // its states 8 to 10, and nothing happens without one.
-  void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) override {}
+  void RespawnVehicle(EntityAI *vehicle, const Vector3P &position) override;
   // Announces a new local network object (a shot, a subgroup), or a unit,
   // so that the other machines make it too; the flag asks for its full
   // state to be sent with it.
@@ -525,10 +525,10 @@ public:
   // ---- death and respawn of players ----
   // The session's delay (s) before a killed player comes back; 0 without a
   // client.
-  float GetRespawnDelay() const override { return 0.0f; }
+  float GetRespawnDelay() const override;
   // Queues the person's respawn at the position after the delay (the
   // client's respawn queue); nothing without a client.
-  void Respawn(Person *person, const Vector3P &position) override {}
+  void Respawn(Person *person, const Vector3P &position) override;
   // Asks the owner of the person's remote group to hand the dead player
   // another unit of it.
   void AskForGroupRespawn(Person *person, EntityAI *killer) override;
@@ -595,7 +595,7 @@ public:
   int32_t GetObjectOwner(const NetworkId &id) const override;
   // The mission's delay (s) before a destroyed vehicle respawns; 0 without
   // a client.
-  float GetRespawnVehicleDelay() const override { return 0.0f; }
+  float GetRespawnVehicleDelay() const override;
   // Sends the current value of the mission variable of the name to the
   // other machines; nothing without a client.
   void PublicVariable(const RString &name) override {}
