@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
@@ -28,7 +29,11 @@ constexpr int ClientRespawnFailedLine = 3203;
 constexpr int RespawnLifeWaiting = 2;
 
 // The name and id of an object for the queue's log lines.
-const char *RespawnName(const Object *object) { return object ? object->GetDebugName().Data() : "<null>"; }
+std::string RespawnName(const Object *object) {
+  if (!object) return "<null>";
+  const RString name = object->GetDebugName();
+  return name.Data() ? name.Data() : "";
+}
 
 // The vehicle the person sits in when it respawns with him as its respawn
 // unit; null otherwise.
@@ -100,7 +105,7 @@ void NetworkClientEndpoint::AddRespawnPerson(Person *person, const Vector3P &pos
   }
   _respawnQueue.Add(entry);
   const NetworkId id = person->GetNetworkId();
-  LogDebugLine("*** Adding %s (%d:%d) to respawn queue", RespawnName(person), id.creator, id.id);
+  LogDebugLine("*** Adding %s (%d:%d) to respawn queue", RespawnName(person).c_str(), id.creator, id.id);
 }
 
 void NetworkClientEndpoint::AddRespawnVehicle(Transport *vehicle, const Vector3P &position, float factor) {
@@ -124,7 +129,7 @@ void NetworkClientEndpoint::AddRespawnVehicle(Transport *vehicle, const Vector3P
   }
   _respawnQueue.Add(entry);
   const NetworkId id = vehicle->GetNetworkId();
-  LogDebugLine("*** Adding vehicle %s (%d:%d) to respawn queue", RespawnName(vehicle), id.creator, id.id);
+  LogDebugLine("*** Adding vehicle %s (%d:%d) to respawn queue", RespawnName(vehicle).c_str(), id.creator, id.id);
 }
 
 void NetworkClientEndpoint::ProcessRespawnQueue() {
