@@ -20,6 +20,7 @@
 #include "lib/Network/messageObjects.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
+#include "lib/Network/serverIntegrity.hpp"
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/sessionTransports.hpp"
 #include "lib/Network/squadCheck.hpp"
@@ -573,7 +574,9 @@ NetworkPlayerInfo *NetworkServer::AddPlayerInfo(int32_t player, bool created, co
   info.clientState = NCSCreated;
   info.name = candidate;
   info.createdFlag = created ? 1 : 0;
-  info.nextRandomCheck = GetAppTimeMs() + 40000 + int32_t(std::lround(GRandGen.NextFloat() * 40000.0f));
+  // The first random check comes 40 to 80 s after the player joined; the time
+  // wraps in 32 bits like every application time.
+  info.nextRandomCheck = AppTimeAfter(GetAppTimeMs(), 40000 + int32_t(std::lround(GRandGen.NextFloat() * 40000.0f)));
   LogDebugLine("Server: Player info added - name %s, id %d (total %d identities, %d players)", candidate.Data(),
                int(player), int(_identities.Size()), int(_players.Size()));
   SendFormatsToPlayer(*this, player, Glob().time);

@@ -2,6 +2,7 @@
 // mission's intel and its briefing document.
 #include "lib/Ui/debriefingText.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "Es/Containers/memAlloc.hpp"
-#include "Es/Containers/quickSort.hpp"
 #include "Es/Strings/numberFormat.hpp"
 #include "lib/AI/aiTypes.hpp"
 #include "lib/AI/aiUnit.hpp"
@@ -238,8 +238,9 @@ void AddDebriefingStatisticsSection(CHTML &document, const AIStatsMission &missi
     if (rows.Size() == 0) continue;
     document.AddText(section, DebriefLocalized(group.title), group.format, CHTML::AlignLeft);
     document.AddBreak(section, 1.0f);
-    QuickSortUnstable(rows.Data(), rows.Size(),
-                      [](const DebriefingKillRow &a, const DebriefingKillRow &b) { return CompareKillRows(a, b); });
+    // Stable: rows of equal rank keep the order of their first kill.
+    std::stable_sort(rows.Data(), rows.Data() + rows.Size(),
+                     [](const DebriefingKillRow &a, const DebriefingKillRow &b) { return CompareKillRows(a, b) < 0; });
     for (int r = 0; r < rows.Size(); ++r) {
       const DebriefingKillRow &row = rows[r];
       const RString label = row.name.GetLength() > 0 ? row.name : row.type ? row.type->GetDisplayName() : RString();
@@ -272,9 +273,10 @@ void AddDebriefingStatisticsSection(CHTML &document, const AIStatsMission &missi
   }
   if (ownDeaths > 0 || casualties.Size() > 0) {
     AddDebriefingLine(document, section, DebriefLocalized("STR_BRIEF_CASUALTIES"));
-    QuickSortUnstable(casualties.Data(), casualties.Size(), [](const DebriefingCasualtyRow &a, const DebriefingCasualtyRow &b) {
-      return CompareCasualtyRows(a, b);
-    });
+    std::stable_sort(casualties.Data(), casualties.Data() + casualties.Size(),
+                     [](const DebriefingCasualtyRow &a, const DebriefingCasualtyRow &b) {
+                       return CompareCasualtyRows(a, b) < 0;
+                     });
     if (ownDeaths > 1)
       AddDebriefingLine(document, section,
                         FormatLineIntegerString(DebriefTextData(DebriefLocalized("STR_BRIEF_FORMAT_YOU_TIMES")), ownDeaths,

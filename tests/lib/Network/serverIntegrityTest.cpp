@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,6 +298,18 @@ TEST_F(ServerIntegrityTest, ASignatureAskIsSentOnceAndAwaitedFor90Seconds) {
   EXPECT_EQ(server->Sent(NMTDataSignatureAsk).size(), 1u);
   ASSERT_EQ(Player(5).signatureAsks.Size(), 1);
   EXPECT_EQ(Player(5).signatureAsks[0].deadline, 95000) << "the old deadline stays";
+}
+
+TEST_F(ServerIntegrityTest, FirstRandomCheckWrapsNearTheEndOfTheClock) {
+  // A server up for almost 25 days: the first check's time wraps in 32 bits
+  // (the sanitizer build reports a signed overflow otherwise).
+  clock.now = std::numeric_limits<int32_t>::max() - 10;
+  GRandGen = RandomGenerator(0, 777);
+  RandomGenerator draws = GRandGen;
+  MakeServer();
+  const float r = draws.NextFloat();
+  EXPECT_EQ(Player(2).nextRandomCheck,
+            int32_t(uint32_t(clock.now) + 40000u + uint32_t(std::lround(r * 40000.0f))));
 }
 
 TEST_F(ServerIntegrityTest, RandomChecksFollowTheDrawsAndSkipTheBotClient) {

@@ -320,6 +320,16 @@ TEST_F(MissionFailTest, KillsAreGroupedCountedAndSorted) {
       << "empty groups write no heading";
 }
 
+TEST_F(MissionFailTest, KillsOfEqualRankKeepTheOrderOfTheirFirstKill) {
+  for (const char *player : {"Bob", "Al", "Cy", "Di"}) AddStatsEvent(SETKillsEnemyArmor, "T72", player, true);
+  AddStatsEvent(SETKillsEnemyArmor, "T72", "Al", true);
+  Open();
+  const std::vector<std::string> lines = Lines(103, "__STATISTICS");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+            (std::vector<std::string>{"2 x Al", "Bob", "Cy", "Di"}));
+}
+
 TEST_F(MissionFailTest, CasualtiesCountThePlayersDeathsAndTheUnitsLost) {
   PlayerUnit("Me");
   AddStatsEvent(SETUnitLost, "T72", "Me", true, "Bob", true);
