@@ -65,6 +65,8 @@ public:
   // Removes the entry (one of this list's).
   void Remove(const IncomingFile *file);
   int Size() const { return int(_files.size()); }
+  // The entry whose first segment came last; null when the list is empty.
+  const IncomingFile *Last() const { return _files.empty() ? nullptr : _files.back().get(); }
   // The bytes all entries hold.
   int64_t HeldBytes() const { return _held; }
   // The bound of HeldBytes for a new entry; IncomingFilesByteCap unless a

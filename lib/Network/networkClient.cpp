@@ -16,6 +16,15 @@ void NetworkClient::AddPublicVariableEventHandler(const RString &name, const Gam
   _publicVariableHandlers[HandlerKey(name)] = code;
 }
 
+void NetworkClient::AddRestoredObject(NetworkObject *object) {
+  if (!object) {
+    FailedAssertion(NetworkClientSource::File, NetworkClientSource::RestoredObjectLine,
+                    NetworkClientSource::RestoredObjectExpression);
+    return;
+  }
+  _restoredObjects.Add(object);
+}
+
 const GameValue *NetworkClient::FindPublicVariableEventHandler(const RString &name) const {
   const auto found = _publicVariableHandlers.find(HandlerKey(name));
   return found == _publicVariableHandlers.end() ? nullptr : &found->second;

@@ -31,6 +31,8 @@ namespace NetworkClientSource {
 constexpr const char *File = "lib/Network/networkClient";
 constexpr int HandlerCodeLine = 0;
 constexpr const char *HandlerCodeExpression = "code.GetType() == GameCode";
+constexpr int RestoredObjectLine = 0;
+constexpr const char *RestoredObjectExpression = "obj";
 // The check that the global channel's voice targets are not collected
 // here names this source.
 constexpr const char *ChannelPlayersFile = "Lib/Network/networkClient";
@@ -117,10 +119,9 @@ public:
   virtual float GetVoiceValue() const { return 0.0f; }
 
   // The network objects restored from a saved game that have a network
-  // identity, in the order they were restored (null is not taken).
-  void AddRestoredObject(NetworkObject *object) {
-    if (object) _restoredObjects.Add(object);
-  }
+  // identity, in the order they were restored. A null object reports the
+  // assertion "obj" and is not taken: the manager hands the list out.
+  void AddRestoredObject(NetworkObject *object);
   void ClearRestoredObjects() { _restoredObjects.Clear(); }
   const AutoArray<NetworkObject *> &GetRestoredObjects() const { return _restoredObjects; }
 

@@ -284,6 +284,23 @@ public:
   virtual Transport *ProcessVehicleRespawn(const NetworkRespawnEntry &item) { return nullptr; }
   // The persons and vehicles waiting to respawn, in queue order.
   AutoArray<NetworkRespawnEntry> &GetRespawnQueue() { return _respawnQueue; }
+  // Seconds (negative once due) until the first queued entry of the real
+  // player; -1 when none is queued.
+  float GetRespawnRemainingTime() const;
+  // The same for the queued wreck of the vehicle the camera's unit sits in;
+  // -1 without such a unit, vehicle or entry.
+  float GetVehicleRespawnRemainingTime() const;
+
+  // ---- small services for the manager (networkClientServices.cpp) ----
+  // The bytes received and the size of the last file of the incoming
+  // list; 0 and 0 when none is coming.
+  void GetLastTransferInfo(int32_t &received, int32_t &total) const;
+  // Stores the two mission parameters and sends them with the flag
+  // (MissionParams) to the server, guaranteed.
+  void SetMissionParams(float first, float second, bool updateOnly);
+  // The airport's new side (AskForAirportSetSide) to the server,
+  // guaranteed.
+  void AskForAirportSetSide(int32_t airport, int32_t side);
   // The frame's sends: PrepareNextUpdate.
   virtual void PrepareAndSendUpdates() { PrepareNextUpdate(); }
   virtual void UpdateVoiceChannels() {}
@@ -433,7 +450,8 @@ public:
   // remote player plays. True.
   bool UpdateCenterObjects(AICenter *center);
   // The index-th group (from 0) of the side among the template's groups;
-  // null past the end.
+  // past the end (or below 0) the check "Unaccessible" is reported and the
+  // answer is null.
   static const ArcadeGroup *FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups, int32_t side);
   // The entity of the type name a role unit is made of (the world's new
   // AI vehicle with an id); null when the type does not exist.

@@ -188,9 +188,10 @@ bool NetworkClientEndpoint::UpdateCenterObjects(AICenter *center) {
 
 const ArcadeGroup *NetworkClientEndpoint::FindSideGroupInfo(int32_t index, const AutoArray<ArcadeGroup> &groups,
                                                             int32_t side) {
-  if (index < 0) return nullptr;
-  for (int g = 0; g < groups.Size(); ++g)
-    if (groups[g].side == side && index-- == 0) return &groups[g];
+  int32_t left = index;
+  for (int g = 0; left >= 0 && g < groups.Size(); ++g)
+    if (groups[g].side == side && left-- == 0) return &groups[g];
+  FailedCheck(ClientSendersFile, ClientPrepareLine, "Unaccessible");
   return nullptr;
 }
 

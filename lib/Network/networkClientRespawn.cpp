@@ -198,7 +198,41 @@ void NetworkClientEndpoint::ProcessRespawnQueue() {
   }
 }
 
+namespace {
+// Seconds from now until the due time (application ms); negative once it
+// has passed.
+float RespawnCountdown(int32_t due) { return float(int64_t(due) - int64_t(GetAppTimeMs())) * 0.001f; }
+}  // namespace
+
+float NetworkClientEndpoint::GetRespawnRemainingTime() const {
+  for (const NetworkRespawnEntry &entry : _respawnQueue)
+    if (entry.player) return RespawnCountdown(entry.time);
+  return -1.0f;
+}
+
+float NetworkClientEndpoint::GetVehicleRespawnRemainingTime() const {
+  // The vehicle the unit the camera follows sits in (the unit's own link
+  // to it, as the vehicle's crew holds the unit).
+  const AIBrain *unit = GWorld ? GWorld->GetCameraOnBrain() : nullptr;
+  if (!unit || !unit->IsInVehicle()) return -1.0f;
+  const auto *vehicle = dynamic_cast<const Transport *>(unit->GetVehicle());
+  if (!vehicle) return -1.0f;
+  for (const NetworkRespawnEntry &entry : _respawnQueue)
+    if (entry.vehicle && entry.object.GetLink() == vehicle) return RespawnCountdown(entry.time);
+  return -1.0f;
+}
+
 // ---- the network manager's respawn services ----
+
+float NetworkManager::GetRespawnRemainingTime() const {
+  const NetworkClientEndpoint *client = RespawnClient(*this);
+  return client ? client->GetRespawnRemainingTime() : -1.0f;
+}
+
+float NetworkManager::GetVehicleRespawnRemainingTime() const {
+  const NetworkClientEndpoint *client = RespawnClient(*this);
+  return client ? client->GetVehicleRespawnRemainingTime() : -1.0f;
+}
 
 int32_t NetworkManager::GetRespawnMode() const {
   const NetworkClientEndpoint *client = RespawnClient(*this);

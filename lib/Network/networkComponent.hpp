@@ -225,6 +225,7 @@ public:
   // file is complete.
   int ReceiveFileSegment(const TransferFileMessage &segment);
   IncomingFileList &GetIncomingFiles() { return _incomingFiles; }
+  const IncomingFileList &GetIncomingFiles() const { return _incomingFiles; }
 
   // Replaces the list by the segments of the source file sent to the
   // destination path (462 bytes each); none for a file that cannot be read

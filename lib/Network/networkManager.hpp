@@ -274,8 +274,8 @@ public:
   void SetEstimatedEndTime(int32_t time) override;
   // Seconds until the local player respawns, and until the player's
   // vehicle respawns; -1 while none is queued (always without a client).
-  float GetRespawnRemainingTime() const override { return -1.0f; }
-  float GetVehicleRespawnRemainingTime() const override { return -1.0f; }
+  float GetRespawnRemainingTime() const override;
+  float GetVehicleRespawnRemainingTime() const override;
   // The game state of the session (10 the game runs, 11 and 12 its end);
   // 0 without a client.
   static constexpr int32_t GameStatePlaying = 10, GameStateDebriefing = 11, GameStateDebriefingOK = 12;
@@ -780,9 +780,9 @@ public:
   // 0 good, 1 poor, 2 bad.
   int32_t GetConnectionQuality() const override;
   // Writes the client's two mission parameters; unchanged without a client.
-  void GetMissionParams(float &first, float &second) const override {}
-  // Stores and sends the two mission parameters.
-  void SetMissionParams(float first, float second, bool updateOnly) override {}
+  void GetMissionParams(float &first, float &second) const override;
+  // Stores and sends the two mission parameters (the client's).
+  void SetMissionParams(float first, float second, bool updateOnly) override;
   // The session's mission header; null without an endpoint.
   const MissionHeader *GetMissionHeader() const override { return nullptr; }
   // The client's creator id for new network objects.
@@ -826,7 +826,7 @@ public:
   void AskForFireWeapon(EntityAIFull *entity, Turret *turret, int32_t slot, Object *target,
                         bool forceLock) override;
   // Asks the server to give the airport to the side.
-  void AskForAirportSetSide(int32_t airport, int32_t side) override {}
+  void AskForAirportSetSide(int32_t airport, int32_t side) override;
   // Asks the owner of a remote object to move it to the position.
   void AskForMoveVector(Object *object, const Vector3P &position) override;
   // A weapon was added to the entity; nothing to do.
@@ -870,8 +870,9 @@ public:
   void TransferFile(const RString &destination, const RString &source) override;
   // The server sends the current mission file.
   void SendMissionFile() override;
-  // The progress of the last incoming file; unchanged without a client.
-  void GetLastTransferInfo(int32_t &received, int32_t &total) const override {}
+  // The progress of the last incoming file (0 and 0 when none is coming);
+  // unchanged without a client.
+  void GetLastTransferInfo(int32_t &received, int32_t &total) const override;
   // Handles a chat line beginning "#" as a command (the client's); false
   // when it is none, and always without a client.
   bool ProcessChatCommand(const RString &text) override;

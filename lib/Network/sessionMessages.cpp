@@ -163,9 +163,12 @@ int32_t LocalPlayerInfoList::TransferMsg(NetworkMessageContext &context) {
 // ---- client info ----
 
 Vector3P ClientInfoObject::CurrentCameraPosition() {
-  if (GWorld && GWorld->GetCameraLinkedObject() && GScene)
-    if (const Camera *camera = GScene->GetCamera()) return camera->Position();
-  return NETWORK_NO_POSITION;
+  if (!GWorld || !GScene) return NETWORK_NO_POSITION;
+  // The camera's object is held while the view is read.
+  const Ref<Object> cameraOn(GWorld->GetCameraOn());
+  if (!cameraOn) return NETWORK_NO_POSITION;
+  const Camera *camera = GScene->GetCamera();
+  return camera ? camera->Position() : NETWORK_NO_POSITION;
 }
 
 int32_t ClientInfoObject::GetNMType(int32_t messageClass) const {
@@ -196,7 +199,8 @@ float ClientInfoObject::CalculateError(NetworkMessageContext &context) {
   const float base = NetworkObject::CalculateError(context);
   if (context.GetClass() == NMCUpdatePosition) return 0.0f;
   if (context.GetClass() != NMCUpdateGeneric) return base;
-  const auto *sent = dynamic_cast<const NetworkMessageUpdateClientInfo *>(context.GetNetworkMessage());
+  const auto *sent =
+      SessionMessageData<NetworkMessageUpdateClientInfo>(context, SESSION_CHECK_EXPRESSION(NetworkMessageUpdateClientInfo));
   if (!sent) return base;
   // Two positions far apart (no position against a real one) overflow to
   // infinity: the cap holds them.

@@ -157,14 +157,15 @@ public:
   int32_t TransferMsg(NetworkMessageContext &) override { return TMOK; }
 };
 
-// The network object of a client whose only state is the position
-// of that client's camera (no position: NETWORK_NO_POSITION). Class 0
-// sends it as UpdateClientInfo, class 1 with the client's id as
-// UpdateClientInfoDpid.
+// The network object of a client whose only state is the position of that
+// client's camera: a local object without a model or a position of its own
+// (the zero vector). Class 0 sends it as UpdateClientInfo, class 1 with the
+// client's id as UpdateClientInfoDpid.
 class ClientInfoObject : public NetworkObject {
 public:
-  // The camera's position when the world's camera is attached to an object
-  // and the scene has a camera; no position otherwise.
+  // The camera's position when the world's camera is on an object (held
+  // while it is read) and the scene has a camera; no position
+  // (NETWORK_NO_POSITION) otherwise.
   static Vector3P CurrentCameraPosition();
 
   int32_t GetNMType(int32_t messageClass) const override;
@@ -173,23 +174,25 @@ public:
   // other class nothing more.
   int32_t TransferMsg(NetworkMessageContext &context) override;
   // The base error; class 1: 0; class 0: plus the squared distance of the
-  // sent camera from the current one, at most 1000000.
+  // sent camera from the current one, at most 1000000 (1000 m).
   float CalculateError(NetworkMessageContext &context) override;
 
+  RString GetDebugName() const override { return "ClientInfoObject"; }
   // No object of the map: links reach it through its tracker alone.
   ObjectId GetObjectId() const override { return ObjectId(); }
   NetworkId GetNetworkId() const override { return _networkId; }
   void SetNetworkId(const NetworkId &id) override { _networkId = id; }
-  Vector3P GetPosition() const override { return cameraPosition; }
-  bool IsLocal() const override { return _local; }
-  void SetLocal(bool local) override { _local = local; }
+  // The camera is not the object's position: the zero vector.
+  Vector3P GetPosition() const override { return Vector3P(0, 0, 0); }
+  // Always this machine's.
+  bool IsLocal() const override { return true; }
+  void SetLocal(bool) override {}
 
   Vector3P cameraPosition = NETWORK_NO_POSITION;
   int32_t dpnid = 0;
 
 private:
   NetworkId _networkId;
-  bool _local = true;
 };
 
 class NetworkComponent;

@@ -33,11 +33,13 @@ public:
   NetworkClient *client = nullptr;
 };
 
-// A world whose real player the test names.
+// A world whose real player and camera's unit the test names.
 class PlayerWorld : public entitytest::WorldDouble {
 public:
   Object *GetRealPlayer() const override { return realPlayer; }
+  AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
   Object *realPlayer = nullptr;
+  AIBrain *cameraBrain = nullptr;
 };
 
 // A client whose processing records the objects it was given and makes
@@ -339,6 +341,58 @@ TEST_F(ClientRespawnTest, TheManagerQueuesOnlyInTheClientsGameStates) {
       EXPECT_EQ(rec->GetRespawnQueue()[1].time, clock.now + 1000);
     }
   }
+}
+
+TEST_F(ClientRespawnTest, ThePlayersCountdownIsTheFirstPlayerEntrysSecondsLeft) {
+  Ref<Person> other = NewPerson({7, 1}, group);
+  Ref<Person> player = NewPerson({7, 2}, group);
+  Ref<Transport> wreck = NewVehicle({7, 4});
+  const NetworkManager &manager = network;
+  EXPECT_EQ(rec->GetRespawnRemainingTime(), -1.0f);
+  EXPECT_EQ(manager.GetRespawnRemainingTime(), -1.0f);
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -1.0f);
+  // Entries that are not the player's are passed over.
+  Queue(other, false, clock.now + 100);
+  Queue(wreck, true, clock.now + 200);
+  EXPECT_EQ(rec->GetRespawnRemainingTime(), -1.0f);
+  struct Case {
+    int32_t dueIn;
+    float seconds;
+  };
+  for (const Case c : {Case{2500, 2.5f}, Case{-500, -0.5f}, Case{0, 0.0f}}) {
+    SCOPED_TRACE(c.dueIn);
+    while (rec->GetRespawnQueue().Size() > 2) rec->GetRespawnQueue().Delete(2);
+    Queue(player, false, clock.now + c.dueIn);
+    rec->GetRespawnQueue()[2].player = true;
+    EXPECT_EQ(rec->GetRespawnRemainingTime(), c.seconds);
+    EXPECT_EQ(manager.GetRespawnRemainingTime(), c.seconds);
+  }
+  // The first of two player entries counts.
+  Queue(player, false, clock.now + 9000);
+  rec->GetRespawnQueue()[3].player = true;
+  EXPECT_EQ(manager.GetRespawnRemainingTime(), 0.0f);
+}
+
+TEST_F(ClientRespawnTest, TheVehicleCountdownFollowsTheTransportOfTheCamerasUnit) {
+  Ref<Person> person = NewPerson({7, 1}, group);
+  Ref<Transport> car = NewVehicle({7, 4}), truck = NewVehicle({7, 5});
+  // The truck's entry first: only the camera's unit's car counts.
+  Queue(truck, true, clock.now + 1000);
+  Queue(car, true, clock.now + 4000);
+  const NetworkManager &manager = network;
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -1.0f) << "no unit under the camera";
+  world.cameraBrain = person->GetBrain();
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -1.0f) << "the unit is on foot";
+  person->GetBrain()->SetInVehicle(car);
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), 4.0f);
+  clock.now += 5000;
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -1.0f);
+  person->GetBrain()->SetInVehicle(truck);
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -4.0f);
+  // An empty queue answers -1 for both.
+  rec->ClearRespawnQueue();
+  EXPECT_EQ(manager.GetVehicleRespawnRemainingTime(), -1.0f);
+  EXPECT_EQ(manager.GetRespawnRemainingTime(), -1.0f);
 }
 
 }  // namespace

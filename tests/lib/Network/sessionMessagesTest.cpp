@@ -456,14 +456,9 @@ TEST(SessionMessagesTest, TheRoleLeavesItsIndexToTheRoleList) {
 
 // ---- the client's camera ----
 
-// A world whose camera is linked to the object the test names, and a scene
-// with a camera at the position the test sets; both installed for the
-// test and put back after it.
-class SessCameraWorld : public World {
-public:
-  Object *GetCameraLinkedObject() const override { return linked; }
-  Object *linked = nullptr;
-};
+// A world whose camera the test puts on an object, and a scene with a
+// camera at the position the test sets; both installed for the test and
+// put back after it.
 
 class SessionCameraTest : public ::testing::Test {
 protected:
@@ -480,10 +475,10 @@ protected:
   }
   void Link(const Vector3P &at) {
     camera.SetPosition(at);
-    world.linked = linkedObject.GetRef();
+    world.SetCameraOnObject(linkedObject.GetRef());
   }
 
-  SessCameraWorld world;
+  World world;
   SceneDouble scene;
   Camera camera;
   Ref<Object> linkedObject = new Object(nullptr, CreateObjectId{});
@@ -534,12 +529,50 @@ TEST_F(SessionCameraTest, TheClientsObjectErrorWeighsTheCamerasSquaredDistanceUp
   };
   Link(Vector3P(10, 0, 0));
   EXPECT_EQ(error(NMCUpdatePosition, Vector3P(0, 0, 0), 0, 100000), 0.0f);
+  EXPECT_EQ(error(NMCUpdatePosition, Vector3P(5000, 0, 0), 0, 0), 0.0f);
+  // 10 m moved adds 100; 2000 m adds the cap of 1000 m squared exactly.
   EXPECT_FLOAT_EQ(error(NMCUpdateGeneric, Vector3P(0, 0, 0), 0, 10000), 0.02f + 100.0f);
+  EXPECT_EQ(error(NMCUpdateGeneric, Vector3P(2010, 0, 0), 0, 0), 1000000.0f);
+  EXPECT_EQ(error(NMCUpdateGeneric, Vector3P(10, 0, -10), 0, 0), 100.0f);
   EXPECT_FLOAT_EQ(error(NMCUpdateGeneric, SessNoPosition, 0, 10000), 0.02f + 1000000.0f);
   // Any other class: the base alone.
   EXPECT_FLOAT_EQ(error(NMCUpdateDamage, Vector3P(0, 0, 0), 0, 10000), 0.02f);
-  world.linked = nullptr;
+  world.SetCameraOnObject(nullptr);
   EXPECT_FLOAT_EQ(error(NMCUpdateGeneric, SessNoPosition, 0, 10000), 0.02f);
+
+  // The last sent message of another data class is reported and weighs
+  // nothing more than the base.
+  testsupport::DebugCapture log;
+  NetworkMessageUpdateClientInfoDpid other;
+  other.time = 0;
+  endpoint.now = 10000;
+  NetworkMessageContext context(&other, GetNetworkMessageFormat(NMTUpdateClientInfoDpid), NMCUpdateGeneric, true);
+  context.SetComponent(&endpoint);
+  EXPECT_FLOAT_EQ(client.CalculateError(context), 0.02f);
+  EXPECT_TRUE(log.Has("dynamic_cast<NetworkMessageUpdateClientInfo *>(ctx.GetNetworkMessage())")) << log.Text();
+}
+
+TEST_F(SessionCameraTest, ANewClientInfoIsALocalObjectWithoutIdPositionOrCamera) {
+  ClientInfoObject client;
+  EXPECT_EQ(client.GetNetworkId(), NetworkId{});
+  EXPECT_EQ(client.cameraPosition, SessNoPosition);
+  EXPECT_EQ(client.cameraPosition.X(), -3.4028235e38f);
+  EXPECT_EQ(client.dpnid, 0);
+  EXPECT_STREQ(client.GetDebugName().Data(), "ClientInfoObject");
+  EXPECT_TRUE(client.IsLocal());
+  client.SetLocal(false);
+  EXPECT_TRUE(client.IsLocal()) << "always this machine's";
+  // The camera is not the object's position, sent or not.
+  Link(Vector3P(1, 2, 3));
+  NetworkMessageUpdateClientInfo data;
+  data.objectPosition = Vector3P(7, 7, 7);
+  ASSERT_EQ(SessTransfer(client, data, NMTUpdateClientInfo, NMCUpdateGeneric, true), TMOK);
+  EXPECT_EQ(client.cameraPosition, Vector3P(1, 2, 3));
+  EXPECT_EQ(client.GetPosition(), Vector3P(0, 0, 0));
+  EXPECT_EQ(data.objectPosition, Vector3P(0, 0, 0));
+  // A camera on an object but no scene camera: no position.
+  scene.cameraObject = nullptr;
+  EXPECT_EQ(ClientInfoObject::CurrentCameraPosition(), SessNoPosition);
 }
 
 // ---- update errors of the data objects ----
