@@ -11,7 +11,6 @@
 // session's peers may run script on every machine.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "El/Evaluator/gameState.hpp"
@@ -189,20 +188,25 @@ void NetworkClientEndpoint::OnPublicVariable(NetworkMessageContext &ctx) {
   if (TransferFailed(received.TransferMsg(ctx))) return;
   // Only a global of the mission: a local name would reach the running
   // context's variables.
-  const char *name = VariablesText(received.name);
+  RString lower = received.name;
+  lower.Lower();
+  const char *name = VariablesText(lower);
   if (!name[0] || name[0] == '_') return;
+  // A read-only global of this machine stays as it is.
+  GameState &state = GlobalGameState();
+  if (state.IsReadOnly(name, VariablesMissionNamespace())) return;
   GameValue value;
   if (!VariablesDecodeBytes(received.value, value, *this)) return;
-  GlobalGameState().VarSet(name, value, false, false, VariablesMissionNamespace());
+  state.VarSet(name, value, false, false, VariablesMissionNamespace());
   const GameValue *handler = FindPublicVariableEventHandler(received.name);
   if (!handler) return;
   GameArrayType arguments;
-  arguments.Add(GameValue(name));
+  arguments.Add(GameValue(VariablesText(received.name)));
   arguments.Add(value);
   const GameValue argumentsValue(arguments);
   GameValue result;
   (void)RunScriptHandler(
-      handler, [&](GameState &state) { state.VarSetLocal("_this", argumentsValue, false, true); }, result);
+      handler, [&](GameState &context) { context.VarSetLocal("_this", argumentsValue, false, true); }, result);
 }
 
 void NetworkClientEndpoint::OnSetVariable(int32_t type, NetworkMessageContext &ctx) {

@@ -245,6 +245,18 @@ TEST_F(ClientVariablesTest, AValueTheOtherClientCannotReadLeavesTheVariableAndRu
   EXPECT_TRUE(clock.Reported("Unknown variable type NOPE"));
 }
 
+TEST_F(ClientVariablesTest, AReadOnlyGlobalIsNotOverwrittenFromThePeer) {
+  b->AddPublicVariableEventHandler(RString("ro"), Code("pvCalls = 1"));
+  SetGlobal("ro", GameValue(1.0f));
+  a->PublicVariable(RString("ro"));
+  State().VarSet("ro", GameValue(3.0f), true);
+  Frames();
+  EXPECT_EQ(Number("ro"), 3.0f);
+  EXPECT_TRUE(State().IsReadOnly("ro"));
+  EXPECT_TRUE(Missing("pvcalls"));
+  State().VarDelete("ro");
+}
+
 TEST_F(ClientVariablesTest, AnObjectWhoseIdTheOtherClientDoesNotKnowArrivesAsNoObject) {
   Ref<EntityAI> vehicle = new EntityAI(nullptr, aiType, CreateObjectId{});
   vehicle->SetNetworkId({3, 77});
