@@ -76,3 +76,9 @@ endif()
 if(TARGET ct_test_support)
   ct_bench(client_senders_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientSendersBench.cpp DEPS Lib ct_test_support)
 endif()
+# 10,000 public variables of numbers and short strings from one client to
+# another: the client-side encode, decode and handler run alone, and the
+# whole way through the server over the in-process transport pair.
+if(TARGET ct_test_support)
+  ct_bench(client_variables_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/clientVariablesBench.cpp DEPS Lib ct_test_support)
+endif()

@@ -122,6 +122,11 @@ ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdate
 # Random creations, updates, deletions and owner changes with random ids,
 # states and classes through the client: no id twice across its tables.
 ct_fuzz(client_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientObjectsFuzz.cpp DEPS Lib ct_test_support)
+# The client's reading of script values on random bytes, on type names
+# under right, short, long and huge lengths, and on changed or cut archives
+# of an array: no crash, no buffer sized past the input, and a failed read
+# keeps the value.
+ct_fuzz(client_decode_value SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientDecodeValueFuzz.cpp DEPS Lib ct_test_support)
 # Random client-state reports and role updates through the server: every
 # role's player is a present player or 1.
 ct_fuzz(server_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverClientStatesFuzz.cpp DEPS Lib ct_test_support)

@@ -59,6 +59,9 @@ public:
   const GameValue *FindPublicVariableEventHandler(const RString &name) const;
   int GetPublicVariableEventHandlerCount() const { return int(_publicVariableHandlers.size()); }
   void ClearPublicVariableEventHandlers() { _publicVariableHandlers.clear(); }
+  // Every handler by its lower-cased name, in name order (the order a saved
+  // game keeps them in).
+  const std::map<std::string, GameValue> &GetPublicVariableEventHandlers() const { return _publicVariableHandlers; }
 
   // ---- the session as the manager reads it ----
   // The client's and the server's session state as the client knows them.

@@ -43,8 +43,12 @@ class Object;
 struct WaypointInfo;
 class NetworkMessageContext;
 class QFBank;
+class QIStream;
+class ParamArchive;
 class VotingMissionProgressMessage;
+struct LocalizedString;
 struct MissionHeader;
+struct RadioWord;
 
 // The protocol version a joining client announces and requires.
 constexpr int32_t NetworkProtocolVersion = 102;
@@ -521,6 +525,61 @@ public:
   void SelectMission(const RString &mission, int32_t difficulty);
   // A vote for a mission with the difficulty's name.
   void VoteMission(const RString &mission, int32_t difficulty);
+
+  // ---- script variables, chat and status (networkClientVariables.cpp) ----
+  // Publishes the current value of the mission's global variable (10,
+  // guaranteed). A variable without a value, or a value that cannot be
+  // encoded, sends nothing. A value naming an object or a group that has no
+  // network id yet keeps the name in the pending list (once, however often
+  // it is published) and, before "GAME LOADED", sends nothing.
+  void PublicVariable(const RString &name);
+  // Publishes every pending name once more and empties the list.
+  void SendPublicVariables();
+  void ClearPublicVariables() { _pendingPublicVariables.Clear(); }
+  const AutoArray<RString> &GetPendingPublicVariables() const { return _pendingPublicVariables; }
+  // Reads one value in the network form EncodeScriptValue writes: the type
+  // name's 32-bit length and characters, then the value. An unknown type
+  // name reports "Unknown variable type %s"; a length beyond the bytes
+  // left, or a number, flag or id shorter than its size, fails before
+  // anything is sized from it. An object or group id is looked up in the
+  // component (null when unknown). False leaves the value as it was.
+  [[nodiscard]] static bool DecodeValue(QIStream &in, GameValue &value, const NetworkComponent &client);
+  // The received variable messages: a public variable (10) set in the
+  // mission namespace with its handler run once with _this = [name,
+  // value]; an object's (221) or group's (225) variable set, or emptied by
+  // a message without bytes. A value that cannot be read changes nothing.
+  void OnPublicVariable(NetworkMessageContext &ctx);
+  void OnSetVariable(int32_t type, NetworkMessageContext &ctx);
+  // A received init statement (43), run once with "this" the vehicle.
+  void OnVehicleInit(NetworkMessageContext &ctx);
+  // The client's share of a saved game: "nextId" and the handlers under
+  // "PublicVariableEventHandlers" ("items", "Item%d"; of two loaded items
+  // of one name the later is kept). 0 or the archive's error.
+  [[nodiscard]] int32_t SerializeMP(ParamArchive &ar);
+  // The voice diagnostics report, the version, the private address and
+  // whether the own voice is recorded; the answer to the server's debug
+  // query.
+  RString GetStatusText() const;
+  // The chat senders (12, 179), guaranteed with the flag 2 added while the
+  // server is not "PLAYING"; texts of Chat are cut to 150 characters. The
+  // forms with a unit send its brain as the sender and the own name.
+  void Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units, const RString &text);
+  void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                const RString &text);
+  void LocalizedChat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
+                     const AutoArray<LocalizedString> &texts);
+  void LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                         const AutoArray<LocalizedString> &texts);
+  void LocalizedChatChannel(int32_t channel, const AutoArray<LocalizedString> &texts);
+  // The radio's sentence (13) and recorded sound (14), guaranteed.
+  void RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units, const RString &text,
+                 const AutoArray<RadioWord> &words);
+  void RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave, AIBrain *sender,
+                     const RString &senderName);
+  // A message the game hands the manager: a type with a row of the
+  // senders' table goes only in the row's states and with its flags, any
+  // other type guaranteed.
+  void SendGameMessage(NetworkSimpleObject &message);
   // The sounds played here, in the order played: their creator, id and
   // source (null once the source is gone).
   struct ClientSoundRecord {
@@ -621,6 +680,8 @@ private:
   // type with the fields the caller writes before the object's own
   // transfer, sent guaranteed.
   template <class Fill> bool SendCreation(NetworkObject *object, Fill &&fill);
+  // A chat row's message, guaranteed with the chat flag.
+  template <class Message> void SendChat(Message &message);
   // A unit whose role no player may take any more leaves the game.
   void RemoveOrphanUnit(AIBrain *brain);
   void QueueRespawn(NetworkObject *object, bool vehicle, const Vector3P &current, const Vector3P &base);
@@ -699,4 +760,6 @@ private:
   std::unique_ptr<VotingMissionProgressMessage> _voteProgress;
   AutoArray<RString> _recordedCalls;
   AutoArray<RemoteSound> _remoteSounds;
+  // The names PublicVariable keeps until their object has a network id.
+  AutoArray<RString> _pendingPublicVariables;
 };

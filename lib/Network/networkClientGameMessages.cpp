@@ -591,6 +591,15 @@ void OnWaypointChange(NetworkClientEndpoint &, int32_t type, NetworkMessageConte
     NetworkClientEndpoint::ApplyWaypointChange(*group, type, change.GetIndex(), change.GetWaypoint());
 }
 
+// The script variables and init statements (networkClientVariables.cpp).
+void OnPublicVariable(NetworkClientEndpoint &client, int32_t, NetworkMessageContext &ctx) {
+  client.OnPublicVariable(ctx);
+}
+void OnSetVariable(NetworkClientEndpoint &client, int32_t type, NetworkMessageContext &ctx) {
+  client.OnSetVariable(type, ctx);
+}
+void OnVehicleInit(NetworkClientEndpoint &client, int32_t, NetworkMessageContext &ctx) { client.OnVehicleInit(ctx); }
+
 // ---- the table ----
 
 struct ClientGameRow {
@@ -600,6 +609,7 @@ struct ClientGameRow {
 
 // One row per type, in code order.
 constexpr ClientGameRow ClientGameRows[] = {
+    {NMTPublicVariable, OnPublicVariable},
     {NMTAskForDamage, OnAskForDamage},
     {NMTAskForSetDamage, OnAskForSetDamage},
     {NMTAskForGetIn, OnAskForGetIn},
@@ -619,6 +629,7 @@ constexpr ClientGameRow ClientGameRows[] = {
     {NMTRemoveWeaponCargo, OnRemoveWeaponCargo},
     {NMTAddMagazineCargo, OnAddMagazineCargo},
     {NMTRemoveMagazineCargo, OnRemoveMagazineCargo},
+    {NMTVehicleInit, OnVehicleInit},
     {NMTVehicleDestroyed, OnVehicleDestroyed},
     {NMTMarkerCreate, OnMarkerCreate},
     {NMTMarkerDelete, OnMarkerDelete},
@@ -659,9 +670,11 @@ constexpr ClientGameRow ClientGameRows[] = {
     {NMTAskForFireWeapon, TransferOnly<AskForFireWeaponMessage>},
     {NMTAskForOrderGetIn, OnAskForOrderGetIn},
     {NMTAskForAllowGetIn, OnAskForAllowGetIn},
+    {NMTObjectSetVariable, OnSetVariable},
     {NMTWaypointsCopy, OnWaypointsCopy},
     {NMTAttachObject, OnAttachObject},
     {NMTDetachObject, OnDetachObject},
+    {NMTGroupSetVariable, OnSetVariable},
 };
 
 const ClientGameRow *FindClientGameRow(int32_t type) {

@@ -675,16 +675,7 @@ void NetworkClientEndpoint::OnNetworkCommand(NetworkMessageContext &ctx) {
     break;
   }
   case 25: {
-    char line[128];
-    std::snprintf(line, sizeof line, "Version: %s.%d\n", NetworkVersionText, int(NetworkBuildNumber));
-    std::string status = line;
-    SessionSocketAddress address;
-    if (_transport && _transport->GetPrivateAddress(address)) {
-      std::snprintf(line, sizeof line, "Private: %d.%d.%d.%d\n", address.bytes[4], address.bytes[5], address.bytes[6],
-                    address.bytes[7]);
-      status += line;
-    }
-    if (_transport && _transport->IsSpeaking()) status += "Note: I am speaking!\n";
+    const std::string status = ClientText(GetStatusText());
     NetworkCommandMessage answer;
     answer.type = 25;
     for (char c : status) answer.content.Add(uint8_t(c));

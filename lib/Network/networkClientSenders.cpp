@@ -5,16 +5,20 @@
 // mission choice). EncodeScriptValue writes script values for the network.
 #include "lib/Network/clientSenders.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/dataSignatures.hpp"
+#include "El/Stringtable/stringtable.hpp"
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/Commands/gameStateExt.hpp"
 #include "lib/Commands/gameValueExt.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Entities/unitObjectRequests.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
@@ -37,7 +41,10 @@
 namespace {
 using Gate = ClientSenderGate;
 constexpr ClientSenderRow SenderRows[] = {
-    {NMTChat, "ChatChannel", Gate::Any, NMFGuaranteed},
+    {NMTPublicVariable, "PublicVariable", Gate::Any, NMFGuaranteed},
+    {NMTChat, "Chat", Gate::Any, NMFGuaranteed},
+    {NMTRadioChat, "RadioChat", Gate::Any, NMFGuaranteed},
+    {NMTRadioChatWave, "RadioChatWave", Gate::Any, NMFGuaranteed},
     {NMTPlayerRole, "AssignPlayer", Gate::Any, NMFGuaranteed},
     {NMTAttachPerson, "AttachPerson", Gate::Any, NMFGuaranteed},
     {NMTTransferFileToServer, "TransferFileToServer", Gate::Any, NMFGuaranteed},
@@ -52,6 +59,7 @@ constexpr ClientSenderRow SenderRows[] = {
     {NMTAskForMoveVector, "AskForMoveVector", Gate::Running, NMFGuaranteed},
     {NMTAskForMoveMatrix, "AskForMoveMatrix", Gate::Running, NMFGuaranteed},
     {NMTAskForJoinGroup, "AskForJoinGroup", Gate::Running, NMFGuaranteed},
+    {NMTAskForJoinUnits, "AskForJoinUnits", Gate::Running, NMFGuaranteed},
     {NMTExplosionDamageEffects, "ExplosionDamageEffects", Gate::Running, NMFGuaranteed},
     {NMTFireWeapon, "FireWeapon", Gate::Running, NMFGuaranteed},
     {NMTUpdateWeapons, "UpdateWeapons", Gate::Any, NMFGuaranteed},
@@ -60,6 +68,7 @@ constexpr ClientSenderRow SenderRows[] = {
     {NMTAddMagazineCargo, "AddMagazineCargo", Gate::Any, NMFGuaranteed},
     {NMTRemoveMagazineCargo, "RemoveMagazineCargo", Gate::Any, NMFGuaranteed},
     {NMTVehicleDestroyed, "VehicleDestroyed", Gate::Running, NMFGuaranteed},
+    {NMTMarkerCreate, "MarkerCreate", Gate::FromMissionReceived, NMFGuaranteed},
     {NMTMarkerDelete, "MarkerDelete", Gate::FromMissionReceived, NMFGuaranteed},
     {NMTSetFlagOwner, "SetFlagOwner", Gate::Any, NMFGuaranteed},
     {NMTSetFlagCarrier, "SetFlagCarrier", Gate::Any, NMFGuaranteed},
@@ -92,10 +101,14 @@ constexpr ClientSenderRow SenderRows[] = {
     {NMTSetRoleIndex, "SetRoleIndex", Gate::Any, NMFGuaranteed},
     {NMTRevealTarget, "RevealTarget", Gate::Any, NMFGuaranteed},
     {NMTAskForApplyDoDamage, "AskForApplyDoDamage", Gate::Running, NMFGuaranteed},
+    {NMTLocalizedChat, "LocalizedChat", Gate::Any, NMFGuaranteed},
     {NMTVoteMission, "VoteMission", Gate::Any, NMFGuaranteed},
     {NMTDataSignatureAnswer, "DataSignatureAnswer", Gate::Any, NMFGuaranteed},
     {NMTHackedData, "HackedData", Gate::Any, NMFGuaranteed},
     {NMTStaticObjectDestructed, "StaticObjectDestructed", Gate::Any, NMFGuaranteed},
+    {NMTWaypointCreate, "WaypointCreate", Gate::FromMissionReceived, NMFGuaranteed},
+    {NMTWaypointUpdate, "WaypointUpdate", Gate::FromMissionReceived, NMFGuaranteed},
+    {NMTWaypointDelete, "WaypointDelete", Gate::FromMissionReceived, NMFGuaranteed},
     {NMTHCSetGroup, "HCSetGroup", Gate::FromMissionReceived, NMFGuaranteed},
     {NMTHCRemoveGroup, "HCRemoveGroup", Gate::FromMissionReceived, NMFGuaranteed},
     {NMTHCClearGroups, "HCClearGroups", Gate::FromMissionReceived, NMFGuaranteed},
@@ -153,6 +166,16 @@ bool NetworkClientEndpoint::IsSenderOpen(int32_t type) const {
 void NetworkClientEndpoint::SendByRow(NetworkSimpleObject &message) {
   const ClientSenderRow *row = FindClientSenderRow(message.GetNMType(NMCCreate));
   if (!row) return;
+  (void)SendMsgToServer(&message, row->flags);
+}
+
+void NetworkClientEndpoint::SendGameMessage(NetworkSimpleObject &message) {
+  const ClientSenderRow *row = FindClientSenderRow(message.GetNMType(NMCCreate));
+  if (!row) {
+    (void)SendMsgToServerGuaranteed(&message);
+    return;
+  }
+  if (!IsClientSenderOpen(row->gate, _clientState, _gameMaster)) return;
   (void)SendMsgToServer(&message, row->flags);
 }
 
@@ -643,6 +666,44 @@ void NetworkManager::DetachObject(Object *object) {
 #undef CLIENT_SENDER_OPEN
 #undef CLIENT_SENDER_SEND
 
+// ---- chat ----
+
+namespace {
+// The first 150 characters of a chat text.
+RString ChatSendText(const RString &text) {
+  const char *chars = text.Data() ? text.Data() : "";
+  return RString(std::string(chars, std::min<size_t>(std::strlen(chars), ClientChatSendLimit)).c_str());
+}
+
+// The brain that speaks for the sending unit; none for another object.
+AIBrain *ChatSenderBrain(NetworkObject *sender) {
+  auto *entity = dynamic_cast<EntityAI *>(sender);
+  return entity ? entity->GetCommanderBrain() : nullptr;
+}
+
+RefArray<NetworkObject> ChatUnits(const AutoArray<NetworkObject *> &units) {
+  RefArray<NetworkObject> list;
+  for (NetworkObject *unit : units)
+    if (unit) list.Add(unit);
+  return list;
+}
+
+// A key of the string table followed by its plain arguments.
+AutoArray<LocalizedString> ChatLocalizedTexts(const RString &key, const AutoArray<RString> &args) {
+  AutoArray<LocalizedString> texts;
+  LocalizedString format;
+  format.text = key;
+  format.kind = 1;
+  texts.Add(format);
+  for (const RString &arg : args) {
+    LocalizedString text;
+    text.text = arg;
+    texts.Add(text);
+  }
+  return texts;
+}
+} // namespace
+
 // ---- the rows the client's own senders take ----
 
 namespace {
@@ -666,6 +727,41 @@ void NetworkManager::AssignPlayer(int32_t role, int32_t player, int32_t flags) {
 
 void NetworkManager::ChatChannel(int32_t channel, const RString &text) {
   if (auto *client = ManagerEndpoint(*this)) client->ChatChannel(channel, text);
+}
+
+void NetworkManager::Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
+                          const RString &text) {
+  if (auto *client = ManagerEndpoint(*this)) client->Chat(channel, sender, units, text);
+}
+
+void NetworkManager::ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                              const RString &text) {
+  if (auto *client = ManagerEndpoint(*this)) client->ChatUnit(channel, sender, units, text);
+}
+
+void NetworkManager::LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) {
+  if (auto *client = ManagerEndpoint(*this))
+    client->LocalizedChat(channel, RString(), AutoArray<NetworkObject *>(), ChatLocalizedTexts(key, args));
+}
+
+void NetworkManager::LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                                       const RString &key, const AutoArray<RString> &args) {
+  if (auto *client = ManagerEndpoint(*this))
+    client->LocalizedChatUnit(channel, sender, units, ChatLocalizedTexts(key, args));
+}
+
+void NetworkManager::LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) {
+  if (auto *client = ManagerEndpoint(*this)) client->LocalizedChatChannel(channel, ChatLocalizedTexts(key, args));
+}
+
+void NetworkManager::RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units,
+                               const RString &text, const AutoArray<RadioWord> &words) {
+  if (auto *client = ManagerEndpoint(*this)) client->RadioChat(channel, sender, units, text, words);
+}
+
+void NetworkManager::RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave,
+                                   AIBrain *sender, const RString &senderName) {
+  if (auto *client = ManagerEndpoint(*this)) client->RadioChatWave(channel, units, wave, sender, senderName);
 }
 
 void NetworkManager::TransferFile(const RString &destination, const RString &source) {
@@ -786,14 +882,94 @@ void NetworkClientEndpoint::SoundState(AbstractWave *source, int32_t state) {
   SendByRow(message);
 }
 
+
+// The chat rows: guaranteed, with 2 added while the server is not playing.
+template <class Message>
+void NetworkClientEndpoint::SendChat(Message &message) {
+  if (!IsSenderOpen(message.GetNMType(NMCCreate))) return;
+  (void)SendMsgToServer(&message, NMFGuaranteed | GetChatSendFlag());
+}
+
 void NetworkClientEndpoint::ChatChannel(int32_t channel, const RString &text) {
-  if (!IsSenderOpen(NMTChat)) return;
   ChatMessage message;
   message.channel = channel;
   message.name = GetOwnPlayerName();
-  const char *chars = text.Data() ? text.Data() : "";
-  message.text = RString(std::string(chars, std::min<size_t>(std::strlen(chars), ClientChatSendLimit)).c_str());
-  (void)SendMsgToServer(&message, NMFGuaranteed | (_serverState == ClientChatPlayingState ? 0 : 2));
+  message.text = ChatSendText(text);
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
+                                 const RString &text) {
+  ChatMessage message;
+  message.channel = channel;
+  message.units = ChatUnits(units);
+  message.name = sender;
+  message.text = ChatSendText(text);
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
+                                     const RString &text) {
+  ChatMessage message;
+  message.channel = channel;
+  message.sender = ChatSenderBrain(sender);
+  message.units = ChatUnits(units);
+  message.name = GetOwnPlayerName();
+  message.text = ChatSendText(text);
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::LocalizedChat(int32_t channel, const RString &sender,
+                                          const AutoArray<NetworkObject *> &units,
+                                          const AutoArray<LocalizedString> &texts) {
+  LocalizedChatMessage message;
+  message.channel = channel;
+  message.units = ChatUnits(units);
+  message.name = sender;
+  message.texts = texts;
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::LocalizedChatUnit(int32_t channel, NetworkObject *sender,
+                                              const AutoArray<NetworkObject *> &units,
+                                              const AutoArray<LocalizedString> &texts) {
+  LocalizedChatMessage message;
+  message.channel = channel;
+  message.sender = ChatSenderBrain(sender);
+  message.units = ChatUnits(units);
+  message.name = GetOwnPlayerName();
+  message.texts = texts;
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::LocalizedChatChannel(int32_t channel, const AutoArray<LocalizedString> &texts) {
+  LocalizedChatMessage message;
+  message.channel = channel;
+  message.name = GetOwnPlayerName();
+  message.texts = texts;
+  SendChat(message);
+}
+
+void NetworkClientEndpoint::RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units,
+                                      const RString &text, const AutoArray<RadioWord> &words) {
+  RadioChatMessage message;
+  message.channel = channel;
+  message.sender = sender;
+  message.units = ChatUnits(units);
+  message.text = text;
+  message.sentence = words;
+  SendGameMessage(message);
+}
+
+void NetworkClientEndpoint::RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units,
+                                          const RString &wave, AIBrain *sender, const RString &senderName) {
+  RadioChatWaveMessage message;
+  message.channel = channel;
+  message.sender = sender;
+  message.units = ChatUnits(units);
+  message.senderName = senderName;
+  message.wave = wave;
+  SendGameMessage(message);
 }
 
 void NetworkClientEndpoint::SelectMission(const RString &mission, int32_t difficulty) {

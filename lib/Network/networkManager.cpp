@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "El/ParamArchive/paramArchive.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/dataFileNames.hpp"
 #include "El/Stringtable/stringtable.hpp"
@@ -231,7 +232,8 @@ void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type,
 }
 
 void NetworkManager::SendMsg(NetworkSimpleObject *object) {
-  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->SendMsgToServerGuaranteed(object);
+  if (!object) return;
+  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->SendGameMessage(*object);
 }
 
 // ---- the server's pool ----
@@ -524,8 +526,18 @@ void NetworkManager::DrawIndicator() {
 }
 
 int32_t NetworkManager::SerializeMP(ParamArchive &ar) {
-  if (_server)
-    if (const int32_t result = _server->SerializeMP(ar)) return result;
+  if (_server) {
+    if (const int32_t result = _server->SerializeMP(ar)) {
+      ReportFailedStatement("_server->SerializeMP(ar)");
+      return result;
+    }
+  }
+  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) {
+    if (const int32_t result = client->SerializeMP(ar)) {
+      ReportFailedStatement("_client->SerializeMP(ar)");
+      return result;
+    }
+  }
   return 0;
 }
 

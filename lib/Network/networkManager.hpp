@@ -284,9 +284,9 @@ public:
   // wave name and the name it is sent under), from the sender to the units
   // (none: everyone on the channel); nothing without a client.
   void RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units, const RString &text,
-                 const AutoArray<RadioWord> &words) override {}
+                 const AutoArray<RadioWord> &words) override;
   void RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave, AIBrain *sender,
-                     const RString &senderName) override {}
+                     const RString &senderName) override;
   // The manager's own overlays over the head-up display (its diagnostics);
   // nothing without a client.
   virtual void DrawHUDOverlays() {}
@@ -545,8 +545,9 @@ public:
   // The unit took the player role of the index.
   void SetRoleIndex(AIBrain *unit, int32_t index) override;
   // A chat line of a stringtable key and its parameters, sent to every
-  // machine on the channel, each showing it in its own language.
-  void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
+  // machine on the channel, each showing it in its own language; no
+  // sender's name and no addressed units.
+  void LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) override;
 
   // ---- the saved game ----
   // The manager's own state in a saved game ("MPInfo"): the server's
@@ -598,7 +599,7 @@ public:
   float GetRespawnVehicleDelay() const override;
   // Sends the current value of the mission variable of the name to the
   // other machines; nothing without a client.
-  void PublicVariable(const RString &name) override {}
+  void PublicVariable(const RString &name) override;
   // Sends the script variable of the name (lower case) of the object's
   // space, or of the group's, to the server, guaranteed (messages 221 and
   // 225). Nothing without a client, or for an object without a space; nil
@@ -842,22 +843,22 @@ public:
   // Asks the owner of the flag to cancel taking it.
   void CancelTakeFlag(EntityAI *carrier) override;
   // Empties the client's list of published variable names.
-  void ClearPublicVariables() override {}
+  void ClearPublicVariables() override;
   // Publishes every name of that list again.
-  void SendPublicVariables() override {}
+  void SendPublicVariables() override;
   // A mission variable changed; nothing to do.
   void OnVariableChanged(const RString &name) override {}
   // A chat line of a stringtable key from a unit to the units.
   void LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
-                         const RString &key, const AutoArray<RString> &args) override {}
+                         const RString &key, const AutoArray<RString> &args) override;
   // A chat line of a stringtable key on the channel under the own player name.
-  void LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) override {}
+  void LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) override;
   // A chat line (its first 150 characters) from the sender's name to the units.
   void Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
-            const RString &text) override {}
+            const RString &text) override;
   // A chat line from a unit to the units, under the own player name.
   void ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
-                const RString &text) override {}
+                const RString &text) override;
   // A chat line on the channel under the own player name.
   void ChatChannel(int32_t channel, const RString &text) override;
   // The client's voice channel; -1 for none.
