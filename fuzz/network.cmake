@@ -122,6 +122,11 @@ ct_fuzz(client_update_scheduling SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientUpdate
 # Random creations, updates, deletions and owner changes with random ids,
 # states and classes through the client: no id twice across its tables.
 ct_fuzz(client_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientObjectsFuzz.cpp DEPS Lib ct_test_support)
+# Random deaths, respawn requests with delays of any value, owner changes,
+# bodies and wrecks, vanishing objects, limits, states and time jumps
+# through the client's respawn queue: nothing queued twice, no object of
+# another machine deleted.
+ct_fuzz(client_respawn SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientRespawnFuzz.cpp DEPS Lib ct_test_support)
 # Random client-state reports and role updates through the server: every
 # role's player is a present player or 1.
 ct_fuzz(server_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverClientStatesFuzz.cpp DEPS Lib ct_test_support)
