@@ -127,6 +127,11 @@ ct_fuzz(client_objects SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientObjectsFuzz.cpp 
 # of an array: no crash, no buffer sized past the input, and a failed read
 # keeps the value.
 ct_fuzz(client_decode_value SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientDecodeValueFuzz.cpp DEPS Lib ct_test_support)
+# Random deaths, respawn requests with delays of any value, owner changes,
+# bodies and wrecks, vanishing objects, limits, states and time jumps
+# through the client's respawn queue: nothing queued twice, no object of
+# another machine deleted.
+ct_fuzz(client_respawn SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/clientRespawnFuzz.cpp DEPS Lib ct_test_support)
 # Random client-state reports and role updates through the server: every
 # role's player is a present player or 1.
 ct_fuzz(server_client_states SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/serverClientStatesFuzz.cpp DEPS Lib ct_test_support)

@@ -90,6 +90,12 @@ AIStatsMPRow *AIStats::FindMPRow(const AIStatsPersonInfo &person, int role) {
   return nullptr;
 }
 
+AIStatsMPRow *AIStats::FindMPRowOfPlayer(int32_t dpnid) {
+  for (AIStatsMPRow &row : _mpRows)
+    if (row._kind == AIStatsMPRow::KindPlayer && row._dpnid == dpnid) return &row;
+  return nullptr;
+}
+
 AIStatsMPRow &AIStats::RowOf(const AIStatsPersonInfo &person, int side, int role) {
   if (AIStatsMPRow *row = FindMPRow(person, role)) return *row;
   AIStatsMPRow &row = _mpRows[_mpRows.Add(AIStatsMPRow())];

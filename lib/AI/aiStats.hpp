@@ -182,6 +182,8 @@ public:
   void ClearMultiplayer();
   // The row of a player by name, or of an AI role; null when there is none.
   AIStatsMPRow *FindMPRow(const AIStatsPersonInfo &person, int role);
+  // The first player row of the session's player id; null for none.
+  AIStatsMPRow *FindMPRowOfPlayer(int32_t dpnid);
   const AutoArray<AIStatsMPRow> &MPRows() const { return _mpRows; }
   // Draws the multiplayer player table (CfgInGameUI >> "MPTable") over the
   // head-up display with the alpha; counted, with the last alpha, until

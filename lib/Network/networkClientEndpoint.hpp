@@ -80,6 +80,15 @@ struct NetworkRespawnEntry {
   int32_t time = 0;
 };
 
+// A dead body or a wreck waiting for its removal: when it may go
+// (application ms) and, for bodies, the score that orders the removal
+// (cheapest first; 1000 or more is never removed by the limit).
+struct NetworkBodyEntry {
+  SoftLink<NetworkObject> object;
+  int32_t time = 0;
+  float score = 0.0f;
+};
+
 // Makes the remote copy of one creation type from its message; null when
 // it cannot.
 using RemoteObjectCreator = NetworkObject *(*)(NetworkMessageContext &context);
@@ -280,12 +289,48 @@ public:
   void AddRespawnVehicle(Transport *vehicle, const Vector3P &position, float factor);
   // The queue entry of the object, or -1.
   int FindRespawnEntry(const NetworkObject *object) const;
-  // Makes the new soldier of a due person entry that passed its checks;
-  // null while it cannot be made, and the entry then stays queued.
-  virtual Person *ProcessRespawn(const NetworkRespawnEntry &item) { return nullptr; }
-  // Makes the new vehicle of a due wreck entry that passed its checks;
-  // null while it cannot be made, and the entry then stays queued.
-  virtual Transport *ProcessVehicleRespawn(const NetworkRespawnEntry &item) { return nullptr; }
+  // The new soldier of a due person entry in "BRIEFING READ": the old
+  // type with a new id, the unit's brain, side, identity, variables,
+  // variable name, event handlers and the mission's respawn gear of the
+  // side, placed, announced and (for the real player) selected; the old
+  // body queued. Null when it cannot be made (the entry is dropped).
+  virtual Person *ProcessRespawn(const NetworkRespawnEntry &item);
+  // The new vehicle of a due wreck entry: the wreck's type, the respawn
+  // count, side, delay and unit passed on, placed and announced; the wreck
+  // queued. Null when it cannot be made (the entry is dropped).
+  virtual Transport *ProcessVehicleRespawn(const NetworkRespawnEntry &item);
+  // The entity of the old one's type with a new id; null when none is made.
+  virtual Ref<Entity> NewRespawnEntity(const EntityAI &old);
+  // Replaces the person's gear by the mission's respawn weapons and
+  // magazines of the side (0 to 3), or by the type's defaults when the side
+  // has none or one of its two arrays is missing.
+  static void GiveRespawnGear(Person &person, int32_t side);
+  // Puts the player into a unit: the local unit given, else by the
+  // mission's respawn mode one made for the role in the local group or the
+  // group's first free AI unit (mode 4, role flag 2); then SelectPlayer.
+  void JoinIntoUnit(int32_t player, int32_t roleIndex, AIBrain *unit, AIGroup *group);
+  // The bot client finds the unit of the joining player's role: a remote
+  // one is asked of its owner (JoinIntoUnit through the server), a local
+  // one is joined here.
+  void ChoosePlayerCandidate(int32_t player) override;
+  // After a player left: his statistics row detached and the first person
+  // he played destroyed.
+  void CleanupPlayer(int32_t player, const NetworkId &person);
+  // Queues a local dead body for removal; the cheapest bodies older than
+  // 10 s go while more bodies were left behind than the limit allows.
+  void AddBody(Person *body);
+  // The same for a local wreck, the oldest going first.
+  void AddWreck(Transport *wreck);
+  // The value of what lies with the body: its magazines and weapons.
+  static float BodyValue(const Person &body);
+  AutoArray<NetworkBodyEntry> &GetBodies() { return _bodies; }
+  AutoArray<NetworkBodyEntry> &GetWrecks() { return _wrecks; }
+  void SetBodiesOverLimit(int32_t count) { _bodiesOverLimit = count; }
+  void SetWrecksOverLimit(int32_t count) { _wrecksOverLimit = count; }
+  // The group respawn exchange (131, 132), JoinIntoUnit (142) and
+  // CleanupPlayer (148) received.
+  static bool IsRespawnMessageType(int32_t type);
+  void HandleRespawnMessage(int32_t type, NetworkMessageContext &ctx);
   // The persons and vehicles waiting to respawn, in queue order.
   AutoArray<NetworkRespawnEntry> &GetRespawnQueue() { return _respawnQueue; }
   // Seconds (negative once due) until the first queued entry of the real
@@ -716,6 +761,8 @@ private:
   AutoArray<NetworkLocalObjectInfo> _localObjects;
   AutoArray<NetworkRemoteObjectInfo> _remoteObjects;
   AutoArray<NetworkRespawnEntry> _respawnQueue;
+  AutoArray<NetworkBodyEntry> _bodies;
+  AutoArray<NetworkBodyEntry> _wrecks;
   int32_t _nextId = 0;
   Ref<ClientInfoObject> _clientInfo;
   SessionSocketAddress _botClientAddress;

@@ -698,7 +698,7 @@ bool IsTeamSwitchMessageType(int32_t type) {
 } // namespace
 
 bool NetworkClientEndpoint::IsGameMessageType(int32_t type) {
-  return FindClientGameRow(type) != nullptr || IsTeamSwitchMessageType(type);
+  return FindClientGameRow(type) != nullptr || IsTeamSwitchMessageType(type) || IsRespawnMessageType(type);
 }
 
 AutoArray<int32_t> NetworkClientEndpoint::GetGameMessageTypes() {
@@ -711,6 +711,10 @@ AutoArray<int32_t> NetworkClientEndpoint::GetGameMessageTypes() {
 void NetworkClientEndpoint::HandleGameMessage(int32_t type, NetworkMessageContext &ctx) {
   if (IsTeamSwitchMessageType(type)) {
     HandleTeamSwitchMessage(type, ctx);
+    return;
+  }
+  if (IsRespawnMessageType(type)) {
+    HandleRespawnMessage(type, ctx);
     return;
   }
   if (const ClientGameRow *row = FindClientGameRow(type)) row->handle(*this, type, ctx);

@@ -532,8 +532,9 @@ public:
   // Asks the owner of the person's remote group to hand the dead player
   // another unit of it.
   void AskForGroupRespawn(Person *person, EntityAI *killer) override;
-  // Registers the dead body of a local person with the session.
-  void AddBody(Person *body) override {}
+  // Registers the dead body of a local person with the client's queue of
+  // bodies (networkClientRespawn.cpp).
+  void AddBody(Person *body) override;
   // The units of his side the player of the person may switch to; none
   // without a client.
   void GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const override;

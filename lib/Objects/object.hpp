@@ -607,6 +607,10 @@ public:
   virtual void DestroyEffects(EntityAI *killer, float damage, float figureA, float figureB);
   // Total damage at least 1.
   virtual bool IsDestroyed() const { return GetTotalDamage() >= 1.0f; }
+  // Whether the body of a dead person counts as important, so that the
+  // removal of old bodies over the session's limit never takes it; nothing
+  // marks a body yet.
+  virtual bool IsImportantBody() const { return false; }
   // Adds a hit of value on a convex component to the hit point that owns
   // it; the share of the hit that passes on to the total (1: no hit points).
   virtual float DamageByComponent(DamageResult &result, int component, float value) { return 1.0f; }

@@ -34,7 +34,7 @@ public:
 };
 
 // A world whose real player and camera's unit the test names.
-class PlayerWorld : public entitytest::WorldDouble {
+class RespawnPlayerWorld : public entitytest::WorldDouble {
 public:
   Object *GetRealPlayer() const override { return realPlayer; }
   AIBrain *GetCameraOnBrain() const override { return cameraBrain; }
@@ -51,9 +51,12 @@ public:
     processed.push_back(item.object.GetLink());
     return make ? madePerson : nullptr;
   }
+  // The new vehicle takes the wreck's respawn unit, as the real one does.
   Transport *ProcessVehicleRespawn(const NetworkRespawnEntry &item) override {
     processed.push_back(item.object.GetLink());
-    return make ? madeVehicle : nullptr;
+    if (!make) return nullptr;
+    if (auto *wreck = dynamic_cast<Transport *>(item.object.GetLink())) madeVehicle->respawnUnit = wreck->respawnUnit;
+    return madeVehicle;
   }
   std::vector<NetworkObject *> processed;
   bool make = true;
@@ -129,7 +132,7 @@ protected:
   }
 
   DelayNetwork network;
-  PlayerWorld world;
+  RespawnPlayerWorld world;
   RecordingClient *rec = nullptr;
   Ref<AIGroup> group;
   Ref<Person> madePerson;
@@ -276,13 +279,14 @@ TEST_F(ClientRespawnTest, DueEntriesAreProcessedOnceAndLaterOnesWait) {
   rec->ProcessRespawnQueue();
   EXPECT_EQ(rec->processed, (std::vector<NetworkObject *>{early.GetRef(), wreck.GetRef()}));
   EXPECT_EQ(Queued(), (std::vector<NetworkObject *>{late.GetRef()}));
-  // An entry whose new object cannot be made yet stays for the next frame.
+  // An entry whose new object cannot be made is dropped, not retried
+  // every frame.
   clock.now += 5;
   rec->make = false;
   rec->processed.clear();
   rec->ProcessRespawnQueue();
   EXPECT_EQ(rec->processed, (std::vector<NetworkObject *>{late.GetRef()}));
-  EXPECT_EQ(Queued(), (std::vector<NetworkObject *>{late.GetRef()}));
+  EXPECT_TRUE(Queued().empty());
 }
 
 TEST_F(ClientRespawnTest, ACrewsSecondEntryIsProcessedAtOnceWithoutSkippingOthers) {
