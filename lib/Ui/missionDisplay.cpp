@@ -536,7 +536,9 @@ void DisplayMission::ReloadMission() {
     GWorld->ActivateAddons(mission.addOns, world);
     GWorld->InitWeather(mission.intel);
     (void)GWorld->InitMission(World::GModeArcade, mission);
-    (void)DeleteSaveGames();
+    // The saves of the eight kinds go; the weapons file stays, as it is
+    // applied below.
+    for (int kind = 0; kind < SaveKindCount; ++kind) (void)GWorld->DeleteSaveGame(kind);
     progress.Finish();
   }
   UseLife();

@@ -416,6 +416,19 @@ TEST_F(ClientLobbyTest, ButtonsThreeAndOne) {
   lobby->OnButtonClicked(1);
   EXPECT_NE(dynamic_cast<DisplayMultiplayerSetup *>(lobby->GetChild()), nullptr);
   EXPECT_EQ(lobby->GetExitCode(), -1);
+
+  // Every other button is the container's: 7 leaves nothing behind and
+  // opens nothing, 2 closes with 2.
+  lobby->SetChild(nullptr);
+  const CampaignProgress previousProgress = CurrentCampaignProgress();
+  CurrentCampaignProgress().campaign = "camp";
+  lobby->OnButtonClicked(7);
+  EXPECT_STREQ(CurrentCampaignProgress().campaign.Data(), "camp");
+  EXPECT_EQ(lobby->GetChild(), nullptr);
+  EXPECT_EQ(lobby->GetExitCode(), -1);
+  lobby->OnButtonClicked(2);
+  EXPECT_EQ(lobby->GetExitCode(), 2);
+  CurrentCampaignProgress() = previousProgress;
 }
 
 } // namespace

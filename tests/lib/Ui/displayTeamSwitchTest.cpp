@@ -13,12 +13,16 @@
 #include "lib/Engine/userConfig.hpp"
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/entityAIType.hpp"
+#include "lib/Entities/weaponType.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/scriptHandlers.hpp"
 #include "lib/Ui/uiDisplays.hpp"
+#include "lib/Ui/titleEffects.hpp"
 #include "lib/Ui/userActions.hpp"
+#include "lib/World/cameraEffect.hpp"
+#include "lib/World/worldLineScript.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Ui/sessionDisplaysFixture.hpp"
@@ -315,6 +319,28 @@ TEST_F(TeamSwitchUnitsTest, TheRowsAreTheSwitchableUnitsWithTheirPictures) {
   EXPECT_EQ(GTeamSwitchDisplayCount, before);
 }
 
+TEST_F(TeamSwitchUnitsTest, AWeaponWithoutItsOwnPictureShowsTheDefaultWeaponsPicture) {
+  Configure("class CfgWeapons { class SwitchRifle { scope = 2; type = 1; uiPicture = \"\"; muzzles[] = {}; };"
+            " class SwitchPistol { scope = 2; type = 2; uiPicture = \"car.paa\"; muzzles[] = {}; }; };\n");
+  struct Case {
+    const char *weapon;
+    bool ownPicture;
+  } cases[] = {{"SwitchRifle", false}, {"SwitchPistol", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.weapon);
+    Ref<WeaponType> weapon = new WeaponType(RString(c.weapon));
+    weapon->Load(c.weapon);
+    ASSERT_GE(a->AddWeapon(weapon, nullptr), 0);
+    Ref<DisplayTeamSwitch> display = new DisplayTeamSwitch(own);
+    ASSERT_EQ(Values(*display)[1], Id(a));
+    Texture *expected = c.ownPicture ? weapon->GetUIPicture() : display->GetDefaultWeaponsPicture();
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(List(*display)->GetPicture(1), expected);
+    EXPECT_NE(List(*display)->GetPicture(1), display->GetNoWeaponsPicture());
+    a->GetWeaponsState().RemoveWeapon(a.GetRef(), weapon, false);
+  }
+}
+
 TEST_F(TeamSwitchUnitsTest, InANetworkGameTheRowsComeFromTheSession) {
   scope.world.SetMode(World::GModeNetware);
   network.serverState = 7;
@@ -399,6 +425,17 @@ TEST_F(TeamSwitchUnitsTest, ASinglePlayerSwitchHandsThePlayerOver) {
   scope.world.SetInGameUI(ui);
   scope.world._enableEndDialog = true;
   const int resets = ui->GetTransientResets();
+  // A camera script runs and effects and title layers are shown: the
+  // switch ends and clears them all.
+  work.Write("scripts/cam.zxs", "~100\n");
+  GameDataNamespace *ns = scope.world.GetMissionNamespace();
+  scope.world.StartScript(NewWorldLineScript(GlobalGameState(), "cam.zxs", GameValue(), ns, -1));
+  ASSERT_NE(scope.world.GetPlayerScript(), nullptr);
+  Ref<WorldLineScript> camera(scope.world.GetPlayerScript());
+  scope.world.SetCameraEffect(new CameraEffect(nullptr));
+  scope.world.SetTitleEffect(CreateTitleEffect(TitPlain, RString("title")).GetRef());
+  scope.world.SetCutEffect(0, CreateTitleEffect(TitBlackIn, RString("")).GetRef());
+  scope.world.SetCutEffect(2, CreateTitleEffect(TitPlain, RString("layer")).GetRef());
   const struct {
     int before, after;
   } ends[] = {{1, 0}, {2, 2}, {0, 0}};
@@ -407,6 +444,12 @@ TEST_F(TeamSwitchUnitsTest, ASinglePlayerSwitchHandsThePlayerOver) {
     PerformTeamSwitch(c, own, nullptr, false);
     EXPECT_EQ(scope.world._endMission, end.after) << end.before;
   }
+  EXPECT_EQ(scope.world.GetPlayerScript(), nullptr);
+  EXPECT_TRUE(camera->IsTerminated()) << "the camera script was ended, not only let go";
+  EXPECT_EQ(scope.world.GetCameraEffect(), nullptr);
+  EXPECT_EQ(scope.world.GetTitleEffect(), nullptr);
+  for (const Ref<TitleEffect> &layer : scope.world.CutEffects()) EXPECT_EQ(layer, nullptr);
+  camera = nullptr;
   EXPECT_EQ(scope.world.GetCameraOn(), car.GetRef()) << "C sits in the car";
   EXPECT_EQ(scope.world.GetCameraType(), World::CamInternal);
   EXPECT_TRUE(scope.world.IsTeamSwitched());

@@ -15,6 +15,7 @@
 #include "lib/Ui/displayGear.hpp"
 #include "lib/Ui/gearControls.hpp"
 #include "lib/Ui/staticControls.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Ui/gearDisplayFixture.hpp"
 #include "tests/lib/Ui/poolFixture.hpp"
@@ -360,6 +361,24 @@ TEST_F(GearWorldTest, ClosingLeavesAnotherUserDialogOpen) {
   display = CreateDisplayGearOnContainer(units[0], box);
   display->OnRootClosed(2);
   EXPECT_EQ(world.GetUserDialog(), other.GetRef());
+}
+
+// The mission display's gear child asks with 1003 for the gear of the
+// unit the camera is on, which opens as the world's user dialog.
+TEST_F(GearWorldTest, TheMissionDisplayOpensTheGearOfTheCameraUnitAsTheUserDialog) {
+  Ref<DisplayMission> mission = new DisplayMission();
+  mission->OnChildDestroyed(DisplayMission::GearIDD, 1003);
+  EXPECT_EQ(world.GetUserDialog(), nullptr) << "no unit under the camera";
+  world.SwitchCameraTo(soldier, World::CamInternal, false);
+  mission->OnChildDestroyed(DisplayMission::GearIDD, 2);
+  EXPECT_EQ(world.GetUserDialog(), nullptr) << "another exit code opens nothing";
+  mission->OnChildDestroyed(DisplayMission::GearIDD, 1003);
+  auto *gear = dynamic_cast<DisplayGear *>(world.GetUserDialog());
+  ASSERT_NE(gear, nullptr);
+  EXPECT_STREQ(gear->GetResource().Data(), "RscDisplayGear");
+  EXPECT_EQ(gear->GetUnit(), units[0]);
+  EXPECT_EQ(mission->GetChild(), nullptr) << "the gear is no child of the mission display";
+  world.SwitchCameraTo(nullptr, World::CamInternal, false);
 }
 
 } // namespace

@@ -8,14 +8,21 @@
 #include <vector>
 
 #include "El/Evaluator/gameState.hpp"
+#include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qbank.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/Engine/txtBank.hpp"
+#include "lib/Entities/weaponTypes.hpp"
+#include "lib/Mission/weaponPool.hpp"
+#include "lib/Ui/campaignHistory.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/input.hpp"
+#include "lib/Ui/itemsPool.hpp"
+#include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/missionEndDisplays.hpp"
 #include "lib/Ui/titleEffects.hpp"
+#include "lib/Ui/unitWeaponsInfo.hpp"
 #include "lib/Ui/userActions.hpp"
 #include "tests/lib/Engine/recordingEngine.hpp"
 #include "tests/lib/Engine/textFakes.hpp"
@@ -32,6 +39,7 @@ std::string MissionDisplayConfig() {
          uitest::SessionDisplayClass("RscDisplayMissionEnd", 58, PauseControl(1, 1)) +
          uitest::SessionDisplayClass("RscDisplayMissionFail", 58, PauseControl(1, 1)) +
          uitest::SessionDisplayClass("RscDisplayTeamSwitch", 132, "") +
+         uitest::SessionDisplayClass("RscDisplayHintC", 57, PauseControl(101, 0) + PauseControl(102, 0)) +
          "class RscChatListMission {}; class RscChatListDefault {};\n";
 }
 
@@ -104,6 +112,8 @@ TEST_F(MissionDisplayTest, ANewStartSetsTheRunUp) {
     EXPECT_EQ(Platform::PathExists(SavePath(slot)), slot == ContinueSaveKind) << slot;
   ASSERT_GE(world.CutEffects().Size(), 1);
   ASSERT_NE(world.CutEffects()[0], nullptr) << "the camera waits for its object behind a black layer";
+  EXPECT_EQ(world.CutEffects()[0]->GetType(), TitBlackIn);
+  EXPECT_EQ(world.CutEffects()[0]->GetSpeed(), 1000.0f);
   EXPECT_FALSE(world._forceEnd);
   EXPECT_TRUE(GetCinemaBorderFlag());
   EXPECT_TRUE(world._enableEndDialog);
@@ -255,6 +265,15 @@ TEST_F(MissionDisplayTest, ThePauseKeyOpensTheMenuOrClosesTheMap) {
   EXPECT_EQ(Str(networked.GetPendingResource()), "RscDisplayMPInterrupt");
   EXPECT_TRUE(networked.GetEnableSimulation());
 
+  // A running network game takes the players list key in its frame.
+  network.clientState = 10;
+  DisplayMission &running = Open();
+  GInput().FeedActionPress(UANetworkPlayers);
+  running.OnSimulate(nullptr);
+  EXPECT_EQ(running.GetExitCode(), -1);
+  EXPECT_FALSE(GInput().GetActionToDo(UANetworkPlayers)) << "the frame consumed it";
+  GInput().NextFrame();
+
   // An open team switch display stops the whole frame.
   Ref<DisplayTeamSwitch> teamSwitch = new DisplayTeamSwitch(nullptr);
   DisplayMission &waiting = Open();
@@ -272,8 +291,8 @@ TEST_F(MissionDisplayTest, AnEndWithoutEndDisplayRunsTheExitScripts) {
   for (bool files : {true, false}) {
     SCOPED_TRACE(files ? "with the scripts" : "without");
     if (files) {
-      Write(folder + "exit.zxf", "exitVm = _this;");
-      Write(folder + "exit.zxs", "exitScript = _this\n");
+      Write(folder + "exit.zxf", "exitVm = _this; exitOrder = exitOrder + \"vm \";");
+      Write(folder + "exit.zxs", "exitScript = _this\nexitOrder = exitOrder + \"line\"\n");
     } else {
       (void)Platform::DeleteFile(dir / ("game/" + folder + "exit.zxf"));
       (void)Platform::DeleteFile(dir / ("game/" + folder + "exit.zxs"));
@@ -282,6 +301,7 @@ TEST_F(MissionDisplayTest, AnEndWithoutEndDisplayRunsTheExitScripts) {
     GameDataNamespace *ns = world.GetMissionNamespace();
     ns->VarSet("exitvm", GameValue(-1.0f));
     ns->VarSet("exitscript", GameValue(-1.0f));
+    ns->VarSet("exitorder", GameValue(RString("")));
     DisplayMission &display = Open();
     world._endMission = 5;
     Frame();
@@ -294,6 +314,9 @@ TEST_F(MissionDisplayTest, AnEndWithoutEndDisplayRunsTheExitScripts) {
     ASSERT_TRUE(ns->VarGet("exitscript", script));
     EXPECT_EQ(vm.GetScalar(), files ? 3.0f : -1.0f);
     EXPECT_EQ(script.GetScalar(), files ? 3.0f : -1.0f);
+    GameValue order;
+    ASSERT_TRUE(ns->VarGet("exitorder", order));
+    EXPECT_EQ(Str(order.GetString()), files ? "vm line" : "") << "the compiled script first, then the line script";
     world._endMission = 0;
   }
 }
@@ -455,6 +478,32 @@ TEST_F(MissionChildTest, TheEndDisplaysChoicesAreCarriedOut) {
   EXPECT_TRUE(world.loadedKinds.empty()) << "no save chosen";
   EXPECT_EQ(mission->GetExitCode(), -1);
 
+  // A chosen save that fails to load tells why and ends the mission
+  // display at once, without its dialog line.
+  WriteSaves({0, 3});
+  Ref<DisplayMissionEnd> end = new DisplayMissionEnd(Requests());
+  end->OnButtonClicked(104);
+  ASSERT_NE(end->GetChild(), nullptr);
+  auto *revert = dynamic_cast<CListBoxContainer *>(GetListBoxContainer(end->GetChild()->GetCtrl(101)));
+  ASSERT_NE(revert, nullptr);
+  for (int i = 0; i < revert->GetSize(); ++i)
+    if (revert->GetValue(i) == 3) revert->SetCurSel(i, false);
+  end->OnChildDestroyed(DisplayInterruptRevert::IDD, 102);
+  ASSERT_EQ(end->GetChosenSaveKind(), 3);
+  world.loadResult = 5;
+  lines.lines.clear();
+  mission->SetChild(end);
+  end = nullptr;
+  mission->OnChildDestroyed(DisplayMission::MissionOverIDD, 105);
+  EXPECT_EQ(world.loadedKinds, std::vector<int>{3});
+  ASSERT_NE(mission->GetMsgBox(), nullptr);
+  EXPECT_EQ(mission->GetMsgBox()->GetIDD(), DisplayMission::UserFileErrorIDD);
+  EXPECT_EQ(Str(mission->GetLoadErrorPath()), Str(GetSaveDirectory()) + Str(GetSaveFileName(3)));
+  EXPECT_EQ(mission->GetExitCode(), 2);
+  EXPECT_FALSE(Logged("</dialog>"));
+  mission->DestroyMsgBox();
+  mission->Exit(-1);
+
   GStats._mission._lives = -1;
   CloseEnd(107);
   EXPECT_NE(dynamic_cast<DisplayTeamSwitch *>(mission->GetChild()), nullptr);
@@ -463,6 +512,15 @@ TEST_F(MissionChildTest, TheEndDisplaysChoicesAreCarriedOut) {
 }
 
 TEST_F(MissionChildTest, HintsAndTheDeleteQuestion) {
+  Ref<DisplayHintC> plainHint = new DisplayHintC(mission.GetRef(), RString("Read me"));
+  mission->SetChild(plainHint);
+  plainHint = nullptr;
+  mission->OnChildDestroyed(DisplayMission::HintIDD, 2);
+  EXPECT_EQ(Str(ui->GetHint()), "Read me") << "the hint's text goes on as a plain hint";
+  EXPECT_EQ(ui->GetStructuredHint(), nullptr);
+  EXPECT_TRUE(ui->HintSound());
+  EXPECT_EQ(mission->GetChild(), nullptr);
+
   RefArray<INode> texts;
   texts.Add(CreateTextASCII(nullptr, RString("detail")));
   Ref<DisplayHintCEx> hint = new DisplayHintCEx(RString("Title"), texts);
@@ -482,7 +540,18 @@ TEST_F(MissionChildTest, HintsAndTheDeleteQuestion) {
   mission->DestroyMsgBox();
   mission->OnChildDestroyed(DisplayMission::UserFileErrorIDD, 1);
   ASSERT_NE(mission->GetMsgBox(), nullptr);
-  EXPECT_EQ(mission->GetMsgBox()->GetIDD(), DisplayMission::DeleteSaveIDD);
+  const MsgBox &question = *mission->GetMsgBox();
+  EXPECT_EQ(question.GetIDD(), DisplayMission::DeleteSaveIDD);
+  EXPECT_EQ(question.flags, 3);
+  EXPECT_EQ(Str(question.text), "Delete " + Str(GetSaveDirectory()) + Str(GetSaveFileName(3)) + "?");
+  EXPECT_EQ(Text(question, 1), "Yes");
+  EXPECT_EQ(Text(question, 2), "No");
+  for (int idc : {1, 2}) {
+    ASSERT_NE(question.GetCtrl(idc), nullptr) << idc;
+    ASSERT_GT(question.GetCtrl(idc)->GetShortcuts().Size(), 0) << idc;
+  }
+  EXPECT_EQ(question.GetCtrl(1)->GetShortcuts()[0], 0x50000);
+  EXPECT_EQ(question.GetCtrl(2)->GetShortcuts()[0], 0x50001);
   mission->DestroyMsgBox();
   EXPECT_TRUE(Platform::PathExists(SavePath(3)));
   mission->OnChildDestroyed(DisplayMission::DeleteSaveIDD, 1);
@@ -521,6 +590,58 @@ TEST_F(MissionChildTest, RestartAndRetryUseTheCampaignLives) {
   EXPECT_FALSE(mission->Restart());
   EXPECT_FALSE(mission->Retry());
   EXPECT_TRUE(Logged("GWorld->GetMode() != GModeNetware"));
+}
+
+TEST_F(MissionChildTest, TheReloadStartsAScriptedMissionByItsScriptAndAppliesTheWeaponsFile) {
+  std::string folder = Str(GetMissionDirectory());
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  ASSERT_FALSE(folder.empty());
+  Write(folder + "mission.zxf", "reloaded = 1;");
+  GameDataNamespace *ns = world.GetMissionNamespace();
+  ns->VarSet("reloaded", GameValue(0.0f));
+  world.calls.clear();
+  EXPECT_TRUE(mission->Restart());
+  EXPECT_EQ(world.calls, (std::vector<std::string>{"loading 1", "landscape Intro"}))
+      << "the script sets the mission up: no addons, weather or mission of the file";
+  GameValue reloaded;
+  ASSERT_TRUE(ns->VarGet("reloaded", reloaded));
+  EXPECT_EQ(reloaded.GetScalar(), 1.0f);
+  (void)Platform::DeleteFile(dir / ("game/" + folder + "mission.zxf"));
+
+  // A weapons file in the save folder carries its pool into the campaign's
+  // pool of the mission.
+  ASSERT_EQ(CampaignConfig().ParseText("weaponPool = 1;", 15, "description.ext"), LSOK);
+  CampaignHistory previousHistory = CurrentCampaignHistory();
+  CurrentCampaignHistory() = CampaignHistory();
+  CurrentCampaignHistory().Clear(RString("c"));
+  CurrentCampaignHistory().AddMission(RString("c"), RString("b"), RString("m"), RString("M"));
+  MissionHistory *history = WeaponPool::GetPool();
+  ASSERT_NE(history, nullptr);
+  WeaponPool::AddItem(history->weapons, RString("OldRifle"), 1);
+  {
+    Ref<FixedItemsPool> pool = new FixedItemsPool;
+    for (int i = 0; i < 2; ++i) pool->GetWeapons().Add(WeaponTypes().New("PoolRifle"));
+    ParamArchiveSave ar(2, pool.GetRef());
+    WeaponsInfo info;
+    ASSERT_EQ(info.Transfer(ar), LSOK);
+    ASSERT_TRUE(ar.Save((saves.Path() / "weapons.cfg").string().c_str(), false));
+  }
+  WriteSaves({1, 6});
+  EXPECT_TRUE(mission->Restart());
+  EXPECT_FALSE(Platform::PathExists(SavePath(1)));
+  EXPECT_FALSE(Platform::PathExists(SavePath(6))) << "the reload deletes the saves of every kind";
+  ASSERT_EQ(history->weapons.Size(), 1);
+  EXPECT_EQ(Str(history->weapons[0].name), "PoolRifle");
+  EXPECT_EQ(history->weapons[0].count, 2);
+
+  // Without the file the pool stays.
+  (void)Platform::DeleteFile((saves.Path() / "weapons.cfg").string());
+  WeaponPool::AddItem(history->weapons, RString("OldRifle"), 1);
+  EXPECT_TRUE(mission->Restart());
+  EXPECT_EQ(WeaponPool::Count(history->weapons, RString("OldRifle")), 1);
+  EXPECT_EQ(WeaponPool::Count(history->weapons, RString("PoolRifle")), 2);
+  CurrentCampaignHistory() = previousHistory;
+  WeaponTypes().Clear();
 }
 
 } // namespace

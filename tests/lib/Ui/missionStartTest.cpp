@@ -27,9 +27,12 @@
 #include "lib/Ui/inGameUI.hpp"
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionResources.hpp"
+#include "lib/Ui/progressDisplay.hpp"
 #include "lib/Ui/titleEffects.hpp"
+#include "lib/World/progress.hpp"
 #include "tests/lib/Ui/campaignHistoryFixture.hpp"
 #include "tests/lib/Ui/cutsceneFixture.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace missionstarttest {
 
@@ -430,6 +433,95 @@ TEST_F(MissionStartTest, AMissionScriptSetsTheWorldUpAndRunsInTheMissionNamespac
     EXPECT_TRUE(state.VarGet("started").IsNil()) << "nothing in the default namespace";
   }
   world.SetInGameUI(nullptr);
+}
+
+// The steps of a scripted start, each noting what the steps before it did.
+std::vector<std::string> *GScriptedSteps = nullptr;
+std::function<std::string()> GScriptedState;
+
+void NoteScriptedStep(const std::string &step) {
+  if (GScriptedSteps) GScriptedSteps->push_back(step + (GScriptedState ? " " + GScriptedState() : ""));
+}
+
+GameValue NoteScriptedStepCommand(GameState *, const GameValue &text) {
+  NoteScriptedStep(Str(text.GetString()));
+  return GameValue();
+}
+
+// The loading screen notes whether its progress was ended when it goes,
+// which is before the progress itself goes.
+class StepLoadingScreen : public ProgressDisplay {
+public:
+  explicit StepLoadingScreen(Progress *progress) : ProgressDisplay(RString("RscNoScreen"), RString()), _progress(progress) {}
+  ~StepLoadingScreen() override { NoteScriptedStep(_progress->ClearsFrames() ? "progress ended" : "progress open"); }
+
+private:
+  Progress *_progress;
+};
+
+class ScriptedStepWorld : public cutscenetest::CutsceneWorld {
+public:
+  Ref<ProgressDisplay> CreateLoadingDisplay(Progress *progress, const RString &world, const ArcadeTemplate &mission,
+                                            int mode) override {
+    // Drawing over the last picture until the progress is ended.
+    progress->DrawOverLast();
+    NoteScriptedStep("loading " + std::to_string(mode) + " " + Str(world));
+    return new StepLoadingScreen(progress);
+  }
+  void SwitchLandscape(const RString &world) override { NoteScriptedStep("landscape " + Str(world)); }
+};
+
+class StepUI : public AbstractUI {
+public:
+  void Reset() override { NoteScriptedStep("interface reset"); }
+};
+
+TEST_F(MissionStartTest, AMissionScriptsStartRunsTheWorldStepsInOrder) {
+  ScriptedStepWorld steps;
+  World *previousWorld = GWorld;
+  GWorld = &steps;
+  Ref<StepUI> ui = new StepUI();
+  steps.SetInGameUI(ui.GetRef());
+  NetworkManager &network = NetworkManager::GetInstance();
+  const std::string saves = HostPath(GetSaveDirectory());
+  std::ofstream(saves + "weapons.cfg") << "x";
+  Write("missions/m01.Intro/mission.zxf", "scriptedStep \"script\";");
+  uitest::AddTextNoteCommand("scriptedStep", NoteScriptedStepCommand);
+  steps.SetMode(World::GModeIntro);
+  steps._endMission = 3;
+  steps._enableRadio = false;
+  steps.EnableSaving(false, false);
+  Ref<Display> dialog = new Display();
+  (void)steps.SetUserDialog(dialog.GetRef());
+  dialog = nullptr;
+  GStats._campaign._score = 5;
+  const int clears = network.GetPendingMissionClears();
+  std::vector<std::string> noted;
+  GScriptedSteps = &noted;
+  GScriptedState = [&] {
+    return std::string(Platform::PathExists(saves + "weapons.cfg") ? "files" : "-") + " m" +
+           std::to_string(steps.GetMode()) + " e" + std::to_string(steps._endMission) + (steps._enableRadio ? " radio" : "") +
+           (lines.Has("Visibility set to") ? " view" : "") + (steps.GetUserDialog() ? " dialog" : "") +
+           (steps.IsSavingEnabled() ? " saving" : "") + " score" + std::to_string(int(GStats._campaign._score)) + " clears" +
+           std::to_string(network.GetPendingMissionClears() - clears);
+  };
+  const bool started = StartMissionScript(World::GModeArcade);
+  GScriptedSteps = nullptr;
+  GScriptedState = nullptr;
+  steps.SetInGameUI(nullptr);
+  (void)steps.SetUserDialog(nullptr);
+  GWorld = previousWorld;
+  ASSERT_TRUE(started);
+  const int intro = World::GModeIntro, arcade = World::GModeArcade;
+  const std::string before = " m" + std::to_string(intro) + " e3";
+  const std::string set = " m" + std::to_string(arcade) + " e0 radio view";
+  EXPECT_EQ(noted, (std::vector<std::string>{
+                       "loading " + std::to_string(arcade) + " Intro files" + before + " dialog score5 clears0",
+                       "landscape Intro -" + before + " dialog score5 clears0",
+                       "interface reset -" + set + " dialog score5 clears0",
+                       "script -" + set + " saving score0 clears1",
+                       "progress ended -" + set + " saving score0 clears1",
+                   }));
 }
 
 } // namespace missionstarttest

@@ -178,6 +178,17 @@ TEST_F(ProfileVoiceTest, AMissingWaveOrWordPlaysNothingAndTheHeadGetsNothing) {
   UseGlobal(config);
   Voice("Male01").OnSimulate(nullptr);
   EXPECT_EQ(sound.system.requests.size(), 1u);
+
+  // A speaker whose "voices" array is empty has no folder to play from.
+  config = ProfileConfig();
+  const std::string voices = "voices[] = {\"Voice1\"};";
+  ASSERT_NE(config.find(voices), std::string::npos);
+  config.replace(config.find(voices), voices.size(), "voices[] = {};");
+  UseGlobal(config);
+  DisplayProfileVoice &silent = Voice("Male01");
+  silent.OnSimulate(nullptr);
+  EXPECT_EQ(sound.system.requests.size(), 1u) << "an empty voices array plays nothing";
+  EXPECT_EQ(silent.GetPreview(), nullptr);
 }
 
 TEST_F(ProfileVoiceTest, DefaultsSelectTheFirstVoiceAndMaskAndTheOutputFollowsTheManager) {
