@@ -7,6 +7,9 @@
 #include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Network/clientSenders.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Objects/object.hpp"
@@ -51,14 +54,26 @@ bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *st
 
 namespace {
 
-// The network archive form over the global game state.
-class NetworkArchiveValueCodec : public ScriptValueCodec {
+// The typed network form that the variable senders write
+// (EncodeScriptValue) and the client reads (DecodeValue). Objects and
+// groups are looked up in the manager's client; without one in an endpoint
+// that knows none, so they read as null.
+class NetworkTypedValueCodec : public ScriptValueCodec {
 public:
   bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const override {
-    return TransferScriptValueToBytes(value, &GlobalGameState(), bytes);
+    bytes.Clear();
+    QOStrStream out;
+    if (!EncodeScriptValue(value, out)) return false;
+    const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
+    bytes.Realloc(static_cast<int>(out.DataSize()));
+    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
+    return true;
   }
   bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const override {
-    return TransferScriptValueFromBytes(bytes, &GlobalGameState(), value);
+    static const NetworkComponent noClient;
+    const NetworkClient *client = NetworkManager::GetInstance().GetClient();
+    QIStrStream in(bytes.Data(), static_cast<uint32_t>(bytes.Size()));
+    return NetworkClientEndpoint::DecodeValue(in, value, client ? *client : noClient);
   }
 };
 
@@ -70,9 +85,9 @@ const ScriptValueCodec *&InstalledScriptValueCodec() {
 } // namespace
 
 const ScriptValueCodec &GetScriptValueCodec() {
-  static const NetworkArchiveValueCodec archiveForm;
+  static const NetworkTypedValueCodec typedForm;
   const ScriptValueCodec *installed = InstalledScriptValueCodec();
-  return installed ? *installed : archiveForm;
+  return installed ? *installed : typedForm;
 }
 
 const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec) {

@@ -36,10 +36,12 @@ public:
   [[nodiscard]] virtual bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const = 0;
   [[nodiscard]] virtual bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const = 0;
 };
-// The codec in use: the one installed, else the network archive form above
-// over the global game state. The variable senders write the typed form of
-// EncodeScriptValue (clientSenders.hpp), which this default does not read.
+// The codec in use: the one installed, else the typed network form that the
+// variable senders write (EncodeScriptValue, clientSenders.hpp) and the
+// client reads (NetworkClientEndpoint::DecodeValue); objects and groups in
+// it resolve through the network manager's client, and read as null when
+// the manager has none.
 const ScriptValueCodec &GetScriptValueCodec();
-// Installs a codec (null: back to the network archive form); the codec
+// Installs a codec (null: back to the typed network form); the codec
 // installed before, which the caller restores when it is done.
 const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec);
