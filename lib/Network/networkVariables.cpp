@@ -1,10 +1,6 @@
 #include "lib/Network/networkVariables.hpp"
 
-#include <string>
-
-#include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkClient.hpp"
@@ -13,42 +9,6 @@
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Objects/object.hpp"
-
-// ---- values as bytes ----
-
-bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<uint8_t> &bytes) {
-  bytes.Clear();
-  if (!value.GetData()) {
-    LogReportLine("%s", UninitializedTransferMessage);
-    return false;
-  }
-  ParamArchiveSave ar(ScriptValueTransferVersion, state);
-  // The value transfers itself; its members are not changed by saving.
-  GameValue saved = value;
-  if (saved.Serialize(ar) != LSOK) return false;
-  QOStrStream out;
-  if (!ar.SaveStream(out, true)) return false;
-  const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
-  bytes.Realloc(static_cast<int>(out.DataSize()));
-  for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
-  return true;
-}
-
-bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *state, GameValue &value) {
-  value = GameValue();
-  std::string data;
-  data.reserve(bytes.Size());
-  for (uint8_t byte : bytes) data.push_back(static_cast<char>(byte));
-  QIStrStream in(data.data(), static_cast<uint32_t>(data.size()));
-  ParamArchiveLoad ar(in, state, true);
-  if (!ar.IsLoaded()) return false;
-  GameValue loaded;
-  if (loaded.Serialize(ar) != LSOK) return false;
-  ar.SetPass(2);
-  if (loaded.Serialize(ar) != LSOK) return false;
-  value = loaded;
-  return true;
-}
 
 // ---- the codec ----
 
