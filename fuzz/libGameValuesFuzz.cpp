@@ -20,8 +20,10 @@
 #include "lib/Commands/gameValueExt.hpp"
 #include "lib/Engine/paramFileExt.hpp"
 #include "lib/Entities/entityAI.hpp"
+#include "lib/Network/clientSenders.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
-#include "lib/Network/networkVariables.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Engine/quietFrame.hpp"
 
@@ -70,10 +72,12 @@ void ReadValueFuzzResult(const GameValue &value) {
   (void)GetValueScript(value);
   (void)GetValueDisplay(value);
   (void)value.IsEqualTo(value);
-  AutoArray<uint8_t> bytes;
-  if (value.GetData() && value.CanSerialize() && TransferScriptValueToBytes(value, nullptr, bytes)) {
+  QOStrStream out;
+  if (value.GetData() && value.CanSerialize() && EncodeScriptValue(value, out)) {
+    static const NetworkComponent reader;
+    QIStrStream in(out.Data(), out.DataSize());
     GameValue back;
-    (void)TransferScriptValueFromBytes(bytes, nullptr, back);
+    (void)NetworkClientEndpoint::DecodeValue(in, back, reader);
   }
 }
 

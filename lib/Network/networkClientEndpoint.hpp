@@ -733,6 +733,14 @@ private:
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
+  // A received radio chat (13) or its recorded wave (14), only while this
+  // machine's real player exists. It comes on the radio channel of its
+  // kind that the sender speaks on (the player's own for a message without
+  // a sender); a message with a sender is dropped unless that channel is
+  // audible here. The text is added to the chat with its sender and
+  // channel and its words are said on the channel; the wave is played
+  // there as a recorded message, which shows its title in the chat.
+  void OnRadioChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   void OnMissionHeader(NetworkMessageContext &ctx);
   // A player's custom file list (227): the files this machine lacks are
   // asked for, then the player's folder loses the files the list does not

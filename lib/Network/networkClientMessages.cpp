@@ -20,7 +20,10 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
 #include "lib/AI/aiBrain.hpp"
+#include "lib/AI/aiRadio.hpp"
+#include "lib/AI/radioSentence.hpp"
 #include "lib/Engine/userConfig.hpp"
+#include "lib/Entities/entityAI.hpp"
 #include "lib/Entities/sharedStateMessages.hpp"
 #include "lib/Mission/missingAddons.hpp"
 #include "lib/Network/customFiles.hpp"
@@ -232,6 +235,8 @@ bool NetworkClientEndpoint::HandleSessionMessage(NetworkMessage *message, int32_
   case NMTLogin: OnLogin(ctx); return true;
   case NMTChat:
   case NMTLocalizedChat: OnChat(message, type, ctx); return true;
+  case NMTRadioChat:
+  case NMTRadioChatWave: OnRadioChat(message, type, ctx); return true;
   case NMTMissionHeader: OnMissionHeader(ctx); return true;
   case NMTCustomFileList: OnCustomFileList(ctx); return true;
   case NMTNetworkCommand: OnNetworkCommand(ctx); return true;
@@ -506,6 +511,38 @@ void NetworkClientEndpoint::OnChat(NetworkMessage *message, int32_t type, Networ
     GChatList().AddMessage(ClientChatChannel(channel), sender, RString(shown.c_str()), false, false);
   else
     GChatList().AddRow(ClientChatChannel(channel), name, RString(shown.c_str()), false, false);
+}
+
+void NetworkClientEndpoint::OnRadioChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx) {
+  if (!ClientHasDataClass(message, type)) return;
+  RadioChatMessage chat;
+  RadioChatWaveMessage wave;
+  const bool isWave = type == NMTRadioChatWave;
+  if (TransferFailed(isWave ? wave.TransferMsg(ctx) : chat.TransferMsg(ctx))) return;
+  const int32_t channel = isWave ? wave.channel : chat.channel;
+  AIBrain *sender = isWave ? wave.sender.GetLink() : chat.sender.GetLink();
+  // Only a machine whose player is in the game hears the radio.
+  const EntityAI *player = CastToEntityAI(GWorld ? GWorld->GetRealPlayer() : nullptr);
+  if (!player) return;
+  // The channel of that kind the sender speaks on, as on the machine that
+  // sent it; a message without a sender comes on the player's own.
+  RadioChannel *radio = GetUnitRadioChannel(sender ? sender : player->GetBrain(), channel);
+  if (!radio) return;
+  // The world keeps the channels the player listens to audible (and a
+  // speaker's direct channel while he stands near).
+  if (sender && !radio->IsAudible()) return;
+  if (isWave) {
+    // A player's own recording is read from that player's folder.
+    RString playerName;
+    const EntityAI *speaking = CastToEntityAI(sender ? sender->GetPerson() : nullptr);
+    if (const PlayerIdentity *identity = speaking ? FindIdentity(speaking->GetRemotePlayer()) : nullptr)
+      playerName = identity->name;
+    radio->PlayRecordedMessage(wave.wave, sender, wave.senderName, playerName, 0.0f);
+    return;
+  }
+  if (!chat.text.IsEmpty()) GChatList().AddMessage(ClientChatChannel(channel), sender, chat.text, false, false);
+  const Speaker *speaker = sender ? sender->GetSpeaker() : nullptr;
+  if (speaker && chat.sentence.Size() > 0) SayWords(chat.sentence, sender->GetPerson(), *radio, *speaker);
 }
 
 // ---- the mission ----

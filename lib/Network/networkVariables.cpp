@@ -1,64 +1,39 @@
 #include "lib/Network/networkVariables.hpp"
 
-#include <string>
-
-#include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
-#include "Es/Framework/appFrame.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/Network/clientSenders.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/variableChatMessages.hpp"
 #include "lib/Objects/object.hpp"
-
-// ---- values as bytes ----
-
-bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<uint8_t> &bytes) {
-  bytes.Clear();
-  if (!value.GetData()) {
-    LogReportLine("%s", UninitializedTransferMessage);
-    return false;
-  }
-  ParamArchiveSave ar(ScriptValueTransferVersion, state);
-  // The value transfers itself; its members are not changed by saving.
-  GameValue saved = value;
-  if (saved.Serialize(ar) != LSOK) return false;
-  QOStrStream out;
-  if (!ar.SaveStream(out, true)) return false;
-  const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
-  bytes.Realloc(static_cast<int>(out.DataSize()));
-  for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
-  return true;
-}
-
-bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *state, GameValue &value) {
-  value = GameValue();
-  std::string data;
-  data.reserve(bytes.Size());
-  for (uint8_t byte : bytes) data.push_back(static_cast<char>(byte));
-  QIStrStream in(data.data(), static_cast<uint32_t>(data.size()));
-  ParamArchiveLoad ar(in, state, true);
-  if (!ar.IsLoaded()) return false;
-  GameValue loaded;
-  if (loaded.Serialize(ar) != LSOK) return false;
-  ar.SetPass(2);
-  if (loaded.Serialize(ar) != LSOK) return false;
-  value = loaded;
-  return true;
-}
 
 // ---- the codec ----
 
 namespace {
 
-// The network archive form over the global game state.
-class NetworkArchiveValueCodec : public ScriptValueCodec {
+// The typed network form that the variable senders write
+// (EncodeScriptValue) and the client reads (DecodeValue). Objects and
+// groups are looked up in the manager's client; without one in an endpoint
+// that knows none, so they read as null.
+class NetworkTypedValueCodec : public ScriptValueCodec {
 public:
   bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const override {
-    return TransferScriptValueToBytes(value, &GlobalGameState(), bytes);
+    bytes.Clear();
+    QOStrStream out;
+    if (!EncodeScriptValue(value, out)) return false;
+    const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
+    bytes.Realloc(static_cast<int>(out.DataSize()));
+    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
+    return true;
   }
   bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const override {
-    return TransferScriptValueFromBytes(bytes, &GlobalGameState(), value);
+    static const NetworkComponent noClient;
+    const NetworkClient *client = NetworkManager::GetInstance().GetClient();
+    QIStrStream in(bytes.Data(), static_cast<uint32_t>(bytes.Size()));
+    return NetworkClientEndpoint::DecodeValue(in, value, client ? *client : noClient);
   }
 };
 
@@ -70,9 +45,9 @@ const ScriptValueCodec *&InstalledScriptValueCodec() {
 } // namespace
 
 const ScriptValueCodec &GetScriptValueCodec() {
-  static const NetworkArchiveValueCodec archiveForm;
+  static const NetworkTypedValueCodec typedForm;
   const ScriptValueCodec *installed = InstalledScriptValueCodec();
-  return installed ? *installed : archiveForm;
+  return installed ? *installed : typedForm;
 }
 
 const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec) {

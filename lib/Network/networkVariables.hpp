@@ -1,9 +1,9 @@
 #pragma once
-// Script values as the bytes that the variable messages carry: the transfer
-// of a script value into bytes (the archive of object state in its network
-// version) and back, and the codec through which the messages' saved bodies
-// read and write them. A nil value travels as no bytes. The publishing of
-// object and group variables is defined here too (NetworkManager).
+// Script values as the bytes that the variable messages carry: the archive
+// version and the refusal message of their transfer, and the codec through
+// which the messages' saved bodies read and write them. A nil value travels
+// as no bytes. The publishing of object and group variables is defined here
+// too (NetworkManager).
 #include <cstdint>
 
 #include "El/Evaluator/gameState.hpp"
@@ -16,16 +16,6 @@ constexpr int32_t ScriptValueTransferVersion = 0x20001;
 // Said when a value without data is asked to travel.
 constexpr const char *UninitializedTransferMessage = "Transfer of uninitialized variables is not supported";
 
-// Writes the value through a saving archive of the network version (binary
-// database) into bytes; the archive's params are the evaluator. A value
-// without data is refused with the message above; false as well when the
-// value's own transfer fails (it is reported there) or the database cannot
-// be written. The bytes are left empty on failure.
-[[nodiscard]] bool TransferScriptValueToBytes(const GameValue &value, GameState *state, AutoArray<uint8_t> &bytes);
-// Reads such bytes back in both passes; false, with a nil value, when they
-// do not hold a value.
-[[nodiscard]] bool TransferScriptValueFromBytes(const AutoArray<uint8_t> &bytes, GameState *state, GameValue &value);
-
 // The byte form of script values that the variable messages carry and that
 // their saved bodies turn back into script values: Encode makes the bytes
 // of a value, Decode the value of bytes; each answers false when it cannot
@@ -36,10 +26,12 @@ public:
   [[nodiscard]] virtual bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const = 0;
   [[nodiscard]] virtual bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const = 0;
 };
-// The codec in use: the one installed, else the network archive form above
-// over the global game state. The variable senders write the typed form of
-// EncodeScriptValue (clientSenders.hpp), which this default does not read.
+// The codec in use: the one installed, else the typed network form that the
+// variable senders write (EncodeScriptValue, clientSenders.hpp) and the
+// client reads (NetworkClientEndpoint::DecodeValue); objects and groups in
+// it resolve through the network manager's client, and read as null when
+// the manager has none.
 const ScriptValueCodec &GetScriptValueCodec();
-// Installs a codec (null: back to the network archive form); the codec
+// Installs a codec (null: back to the typed network form); the codec
 // installed before, which the caller restores when it is done.
 const ScriptValueCodec *SetScriptValueCodec(const ScriptValueCodec *codec);

@@ -20,6 +20,8 @@
 #include "lib/Entities/entityAI.hpp"
 #include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkClientEndpoint.hpp"
+#include "lib/Network/networkComponent.hpp"
 #include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/variableChatMessages.hpp"
@@ -220,9 +222,9 @@ TEST_F(VariableCommandsTest, AnArrayHoldingItselfIsNotSent) {
   Run("u setVariable [\"a\", a, true]");
   EXPECT_TRUE(network.sent.empty());
   EXPECT_TRUE(lines.Has("Recursive array"));
-  AutoArray<uint8_t> bytes;
-  EXPECT_FALSE(TransferScriptValueToBytes(array, state.get(), bytes));
-  EXPECT_EQ(bytes.Size(), 0);
+  QOStrStream out;
+  EXPECT_FALSE(EncodeScriptValue(array, out));
+  EXPECT_EQ(out.DataSize(), 0u);
   // Saving it in a game fails the same way.
   ParamArchiveSave ar(1, state.get());
   EXPECT_NE(array.Serialize(ar), LSOK);
@@ -231,19 +233,22 @@ TEST_F(VariableCommandsTest, AnArrayHoldingItselfIsNotSent) {
 }
 
 TEST_F(VariableCommandsTest, UninitializedValuesDoNotTravel) {
-  AutoArray<uint8_t> bytes;
-  EXPECT_FALSE(TransferScriptValueToBytes(GameValue(), state.get(), bytes));
+  QOStrStream out;
+  EXPECT_FALSE(EncodeScriptValue(GameValue(), out));
+  EXPECT_EQ(out.DataSize(), 0u);
   EXPECT_TRUE(lines.Has("Transfer of uninitialized variables is not supported"));
 }
 
 // ---- the network form ----
 
-// Values sent through the network transfer and read on a second machine
-// whose manager knows the ids it is given.
+// Values inside an array travel in the network archive, objects and groups
+// by their ids, and are read on a second machine whose manager knows them.
 TEST_F(VariableCommandsTest, TheNetworkFormCarriesIds) {
   auto Send = [&](const GameValue &value) {
+    GameArrayType items;
+    items.Add(value);
     AutoArray<uint8_t> bytes;
-    EXPECT_TRUE(TransferScriptValueToBytes(value, state.get(), bytes));
+    for (uint8_t b : NetworkForm(GameValue(items))) bytes.Add(b);
     return bytes;
   };
   auto Text = [](const AutoArray<uint8_t> &bytes) {
@@ -251,6 +256,15 @@ TEST_F(VariableCommandsTest, TheNetworkFormCarriesIds) {
     std::string text;
     for (uint8_t b : bytes) text.push_back(char(b));
     return text;
+  };
+  const NetworkComponent reader;
+  auto Receive = [&](const AutoArray<uint8_t> &bytes, GameValue &value) {
+    QIStrStream in(bytes.Data(), uint32_t(bytes.Size()));
+    GameValue array;
+    if (!NetworkClientEndpoint::DecodeValue(in, array, reader)) return false;
+    if (array.GetType() != GameArray || array.GetArray().Size() != 1) return false;
+    value = array.GetArray()[0];
+    return true;
   };
   const AutoArray<uint8_t> soldierBytes = Send(GameValueExt(static_cast<Object *>(soldier.GetRef())));
   const AutoArray<uint8_t> nullObject = Send(GameValueExt(static_cast<Object *>(nullptr)));
@@ -263,30 +277,30 @@ TEST_F(VariableCommandsTest, TheNetworkFormCarriesIds) {
   network.objects[{2, 17}] = received;
   network.objects[{3, 5}] = group;
   GameValue value;
-  ASSERT_TRUE(TransferScriptValueFromBytes(soldierBytes, state.get(), value));
+  ASSERT_TRUE(Receive(soldierBytes, value));
   EXPECT_EQ(GetValueObject(value), static_cast<Object *>(received.GetRef()));
-  ASSERT_TRUE(TransferScriptValueFromBytes(nullObject, state.get(), value));
+  ASSERT_TRUE(Receive(nullObject, value));
   EXPECT_EQ(GetValueObject(value), nullptr);
-  ASSERT_TRUE(TransferScriptValueFromBytes(nullGroup, state.get(), value));
+  ASSERT_TRUE(Receive(nullGroup, value));
   EXPECT_EQ(GetValueGroup(value), nullptr);
-  ASSERT_TRUE(TransferScriptValueFromBytes(groupBytes, state.get(), value));
+  ASSERT_TRUE(Receive(groupBytes, value));
   EXPECT_EQ(GetValueGroup(value), group.GetRef());
 
   // A group's id read as an object, and an id not known yet, arrive null.
   network.objects[{2, 17}] = group;
-  ASSERT_TRUE(TransferScriptValueFromBytes(soldierBytes, state.get(), value));
+  ASSERT_TRUE(Receive(soldierBytes, value));
   EXPECT_EQ(GetValueObject(value), nullptr);
   network.objects.erase({2, 17});
-  ASSERT_TRUE(TransferScriptValueFromBytes(soldierBytes, state.get(), value));
+  ASSERT_TRUE(Receive(soldierBytes, value));
   EXPECT_EQ(GetValueObject(value), nullptr);
   // Without a client nothing is found.
   network.objects[{2, 17}] = received;
   network.withClient = false;
-  ASSERT_TRUE(TransferScriptValueFromBytes(soldierBytes, state.get(), value));
+  ASSERT_TRUE(Receive(soldierBytes, value));
   EXPECT_EQ(GetValueObject(value), nullptr);
 
   for (int32_t side = 0; side <= 9; ++side) {
-    ASSERT_TRUE(TransferScriptValueFromBytes(Send(GameValueExt(side)), state.get(), value));
+    ASSERT_TRUE(Receive(Send(GameValueExt(side)), value));
     EXPECT_EQ(GetValueSide(value), side);
   }
   EXPECT_NE(Text(Send(GameValueExt(int32_t(9)))).find("AMBIENT LIFE"), std::string::npos);

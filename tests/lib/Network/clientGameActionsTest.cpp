@@ -32,6 +32,7 @@
 #include "lib/Network/gearPoolMessages.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Objects/damageResult.hpp"
+#include "lib/Ui/chat.hpp"
 #include "lib/Vehicles/crewWeaponRequests.hpp"
 #include "lib/Vehicles/transport.hpp"
 #include "lib/Vehicles/turret.hpp"
@@ -532,6 +533,71 @@ TEST_F(ClientGameActionsTest, AMarkerReplacesTheOneOfItsNameInAnyCaseOnlyWithARe
   EXPECT_EQ(Name(markers[0].name), "Beta");
   world.SetRealPlayer(nullptr);
   markers.Clear();
+}
+
+// A radio text and a recorded wave from a unit of a group whose channel
+// this machine may or may not hear, with and without a real player.
+TEST_F(ClientGameActionsTest, ReceivedRadioChatIsHeardOnlyByARealPlayerWhoListensToTheChannel) {
+  Ref<AIGroup> group = Known(Ref<AIGroup>(new AIGroup(true)), NetworkId{3, 60});
+  Ref<RadioChannel> groupRadio = new RadioChannel(RadioChannel::KindGroup, ParamEntryPtr());
+  group->SetRadio(groupRadio);
+  Ref<AIUnit> sender = new AIUnit(nullptr);
+  group->AddUnit(sender);
+  sender->SetAINetworkId(NetworkId{2, 61});
+  network.brains.push_back(sender.GetRef());
+  const std::string from = Name(ChatList::MakeDesignation(CCGroup, sender));
+  ASSERT_FALSE(from.empty()) << "the sender's number in its group";
+  Ref<GearPerson> player = new GearPerson(type);
+
+  RadioChatMessage text;
+  text.channel = CCGroup;
+  text.sender = sender.GetRef();
+  text.text = "ENEMY AHEAD";
+  RadioChatWaveMessage wave;
+  wave.channel = CCGroup;
+  wave.sender = sender.GetRef();
+  wave.wave = "#warning.ogg";
+  struct Case {
+    const char *label;
+    int32_t type;
+    bool realPlayer, audible;
+    const char *shown; // null: nothing reaches the chat
+  };
+  const Case cases[] = {
+      {"a heard text", NMTRadioChat, true, true, "ENEMY AHEAD"},
+      {"no real player", NMTRadioChat, false, true, nullptr},
+      {"a channel the player does not hear", NMTRadioChat, true, false, nullptr},
+      {"a heard wave shows its name", NMTRadioChatWave, true, true, "warning"},
+      {"a wave without a real player", NMTRadioChatWave, false, true, nullptr},
+      {"a wave on a channel not heard", NMTRadioChatWave, true, false, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    GChatList().Clear();
+    world.SetRealPlayer(c.realPlayer ? player.GetRef() : nullptr);
+    groupRadio->SetAudible(c.audible);
+    if (c.type == NMTRadioChat)
+      Feed(c.type, text);
+    else
+      Feed(c.type, wave);
+    if (!c.shown) {
+      EXPECT_EQ(GChatList().Size(), 0);
+      continue;
+    }
+    ASSERT_EQ(GChatList().Size(), 1);
+    EXPECT_EQ(Name(GChatList()[0]._text), c.shown);
+    EXPECT_EQ(GChatList()[0]._channel, CCGroup);
+    EXPECT_EQ(Name(GChatList()[0]._from), from);
+    EXPECT_FALSE(GChatList()[0]._alwaysShown) << "a radio subtitle";
+  }
+  // A channel number no unit has is reported and shows nothing.
+  GChatList().Clear();
+  text.channel = 9;
+  Feed(NMTRadioChat, text);
+  EXPECT_EQ(GChatList().Size(), 0);
+  EXPECT_TRUE(Reported("Client: Bad radio channel 9"));
+  world.SetRealPlayer(nullptr);
+  group->SetRadio(nullptr);
 }
 
 TEST_F(ClientGameActionsTest, APlayedSoundIsRememberedUnderItsIdAndFollowsItsStates) {

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "El/Evaluator/gameState.hpp"
+#include "El/Evaluator/gameValue.hpp"
 #include "El/ParamArchive/paramArchive.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Network/clientSenders.hpp"
 #include "lib/Network/networkServer.hpp"
+#include "lib/Network/variableChatMessages.hpp"
 #include "tests/lib/Network/networkArchiveFixture.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 
@@ -200,6 +204,67 @@ TEST_F(ServerSaveTest, AnItemThatMakesNoSaveableMessageFailsTheLoad) {
     // Nothing null is kept, and the entries after the failing one are not read.
     EXPECT_EQ(Labels(), "old/1");
     EXPECT_EQ(server->GetNextPlayerId(), 2);
+  }
+}
+
+// A client's public and object variables the server keeps: saved with
+// the evaluator as the archive's params (as a saved game's are) and loaded
+// by another server, each with the bytes it was sent with.
+TEST_F(ServerSaveTest, KeptVariableMessagesOfClientsKeepTheirValues) {
+  auto Typed = [](const GameValue &value) {
+    QOStrStream out;
+    EXPECT_TRUE(EncodeScriptValue(value, out));
+    AutoArray<uint8_t> bytes;
+    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(uint8_t(out.Data()[i]));
+    return bytes;
+  };
+  GameArrayType items;
+  items.Add(GameValue(1.0f));
+  items.Add(GameValue("two"));
+  const AutoArray<uint8_t> sent[3] = {Typed(GameValue(7.0f)), Typed(GameValue("ready")), Typed(GameValue(items))};
+  server->GetInitMessages().Clear();
+  for (const AutoArray<uint8_t> &bytes : sent) {
+    auto *publicVariable = new NetworkMessagePublicVariable;
+    publicVariable->name = "score";
+    publicVariable->value = bytes;
+    Keep(NMTPublicVariable, Ref<NetworkMessage>(publicVariable));
+    auto *objectVariable = new NetworkMessageObjectSetVariable;
+    objectVariable->object = NetworkId{2, 8};
+    objectVariable->name = "fuel";
+    objectVariable->value = bytes;
+    Keep(NMTObjectSetVariable, Ref<NetworkMessage>(objectVariable));
+  }
+  ParamArchiveSave save(1, &GlobalGameState());
+  ASSERT_EQ(server->SerializeMP(save), 0);
+  QOStrStream out;
+  ASSERT_TRUE(save.SaveStream(out, false));
+  const std::string text(out.Data(), out.DataSize());
+  EXPECT_FALSE(clock.Reported("is not saved")) << text;
+
+  server = std::make_unique<SaveServer>(&manager);
+  QIStrStream in(text.data(), static_cast<uint32_t>(text.size()));
+  ParamArchiveLoad load(in, &GlobalGameState(), false);
+  ASSERT_TRUE(load.IsLoaded());
+  ASSERT_EQ(server->SerializeMP(load), 0);
+  load.SetPass(2);
+  ASSERT_EQ(server->SerializeMP(load), 0);
+  const auto &kept = server->GetInitMessages();
+  ASSERT_EQ(kept.Size(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const AutoArray<uint8_t> *value = nullptr;
+    if (const auto *p = dynamic_cast<const NetworkMessagePublicVariable *>(kept[i].message.GetRef())) {
+      EXPECT_EQ(kept[i].type, NMTPublicVariable);
+      value = &p->value;
+    } else if (const auto *o = dynamic_cast<const NetworkMessageObjectSetVariable *>(kept[i].message.GetRef())) {
+      EXPECT_EQ(kept[i].type, NMTObjectSetVariable);
+      EXPECT_EQ(o->object, (NetworkId{2, 8}));
+      value = &o->value;
+    }
+    ASSERT_NE(value, nullptr);
+    const AutoArray<uint8_t> &expected = sent[i / 2];
+    ASSERT_EQ(value->Size(), expected.Size());
+    for (int b = 0; b < expected.Size(); ++b) EXPECT_EQ((*value)[b], expected[b]);
   }
 }
 

@@ -18,9 +18,13 @@
 #include "El/Evaluator/coreCommands.hpp"
 #include "El/QStream/qstream.hpp"
 #include "lib/AI/aiUnit.hpp"
+#include "lib/Network/clientSenders.hpp"
+#include "lib/Network/networkClient.hpp"
+#include "lib/Network/networkManager.hpp"
 #include "lib/Network/networkMessageArchive.hpp"
 #include "lib/Network/networkVariables.hpp"
 #include "lib/Network/variableChatMessages.hpp"
+#include "lib/Objects/objectScriptValue.hpp"
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
@@ -573,6 +577,91 @@ TEST_F(VariableChatMessagesTest, AValueThatDoesNotReadIsLeftOutOfTheSaveWithOneL
     EXPECT_EQ(back.group, IdGroup);
     EXPECT_EQ(back.value.Size(), 0);
   }
+}
+
+// The default codec reads the typed form the variable senders write, so a
+// server saves the value of a client's variable message and loads it back
+// with the same bytes: no "not saved" line.
+TEST_F(VariableChatMessagesTest, SavedVariablesKeepValuesInTheFormTheSendersWrite) {
+  SetScriptValueCodec(nullptr);
+  auto Typed = [](const GameValue &value) {
+    QOStrStream out;
+    EXPECT_TRUE(EncodeScriptValue(value, out));
+    AutoArray<uint8_t> bytes;
+    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(uint8_t(out.Data()[i]));
+    return bytes;
+  };
+  GameArrayType items;
+  items.Add(GameValue(3.0f));
+  items.Add(GameValue("b"));
+  struct Value {
+    const char *label;
+    GameValue value;
+  };
+  const Value values[] = {{"number", GameValue(12.5f)}, {"string", GameValue("red")}, {"array", GameValue(items)}};
+  for (const int32_t code : {NMTPublicVariable, NMTObjectSetVariable, NMTGroupSetVariable}) {
+    for (const Value &v : values) {
+      SCOPED_TRACE(std::to_string(code) + " " + v.label);
+      const AutoArray<uint8_t> bytes = Typed(v.value);
+      Ref<NetworkMessage> message = CreateNetworkMessage(code).release();
+      if (auto *p = dynamic_cast<NetworkMessagePublicVariable *>(message.GetRef())) p->name = "v", p->value = bytes;
+      if (auto *o = dynamic_cast<NetworkMessageObjectSetVariable *>(message.GetRef()))
+        o->object = IdObject, o->name = "v", o->value = bytes;
+      if (auto *g = dynamic_cast<NetworkMessageGroupSetVariable *>(message.GetRef()))
+        g->group = IdGroup, g->name = "v", g->value = bytes;
+      streamtest::LineCapture lines;
+      const std::string saved = SaveText(message);
+      EXPECT_NE(Squeezed(saved).find("value"), std::string::npos) << saved;
+      EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
+      Ref<NetworkMessage> loaded = LoadText(saved);
+      ASSERT_NE(loaded.GetRef(), nullptr);
+      const AutoArray<uint8_t> *back = nullptr;
+      if (auto *p = dynamic_cast<NetworkMessagePublicVariable *>(loaded.GetRef())) back = &p->value;
+      if (auto *o = dynamic_cast<NetworkMessageObjectSetVariable *>(loaded.GetRef())) back = &o->value;
+      if (auto *g = dynamic_cast<NetworkMessageGroupSetVariable *>(loaded.GetRef())) back = &g->value;
+      ASSERT_NE(back, nullptr);
+      EXPECT_TRUE(SameBytes(*back, bytes));
+    }
+  }
+  SetScriptValueCodec(&codec);
+}
+
+// Objects in the default codec's bytes are found through the manager's
+// client; a manager without one reads them as null.
+class KnowingClient : public NetworkClient {
+public:
+  NetworkObject *GetObject(const NetworkId &id) const override { return id == IdObject ? known : nullptr; }
+  NetworkObject *known = nullptr;
+};
+class KnowingManager : public NetworkManager {
+public:
+  NetworkClient *GetClient() const override { return client; }
+  NetworkClient *client = nullptr;
+};
+
+TEST_F(VariableChatMessagesTest, TheDefaultCodecFindsObjectsThroughTheManagersClient) {
+  SetScriptValueCodec(nullptr);
+  const ScriptValueCodec &typed = GetScriptValueCodec();
+  AutoArray<uint8_t> bytes;
+  ASSERT_TRUE(typed.Encode(ObjectScriptValue(object.GetRef()), bytes));
+  KnowingClient client;
+  client.known = object.GetRef();
+  KnowingManager manager;
+  NetworkManager *previous = NetworkManager::SetInstance(&manager);
+  for (const bool withClient : {true, false}) {
+    SCOPED_TRACE(withClient);
+    manager.client = withClient ? &client : nullptr;
+    GameValue value;
+    ASSERT_TRUE(typed.Decode(bytes, value));
+    EXPECT_EQ(GetValueObject(value), withClient ? static_cast<Object *>(object.GetRef()) : nullptr);
+  }
+  NetworkManager::SetInstance(previous);
+  // Bytes of no known type are refused.
+  AutoArray<uint8_t> broken;
+  broken.Add('?');
+  GameValue value(1.0f);
+  EXPECT_FALSE(typed.Decode(broken, value));
+  SetScriptValueCodec(&codec);
 }
 
 // ---- the data class check ----
