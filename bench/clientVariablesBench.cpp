@@ -18,53 +18,30 @@
 #include "lib/Network/networkClientEndpoint.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
-#include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 
 namespace {
 
 const int CvbVariables = benchsmoke::Size(10000, 10);
 
-// A client that keeps the server's formats and handles the rest as the
-// endpoint does.
-class CvbClient : public NetworkClientEndpoint {
-public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    NetworkClientEndpoint::HandleMessage(from, message, type);
-  }
-};
-
-class CvbServer : public NetworkServer {
-public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
-};
+using CvbClient = clienttest::FormatKeepingClient<>;
 
 // A server and clients 3 and 4 in "BRIEFING READ"; the receiver counts the
 // variables with a handler of every name.
-struct CvbSession {
-  servertest::ServerClock clock;
-  clienttest::SessionTransportPair pair;
-  std::unique_ptr<NetworkServer> server;
-  std::unique_ptr<CvbClient> sender, receiver;
+struct CvbSession : clienttest::TwoClientSession<CvbClient> {
+  CvbClient *sender = nullptr, *receiver = nullptr;
   std::vector<RString> names;
+  bool open = false;
 
   CvbSession() {
-    GPlayerName = "Bench";
-    server = std::make_unique<CvbServer>(nullptr, RString("b"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    sender = Join(3);
-    receiver = Join(4);
-    server->OnUpdate();
-    server->SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server->SetPlayerState(player, NCSBriefingRead);
-      server->GetPlayerInfo(player)->_messageQueue.Clear();
-    }
+    Options options;
+    options.entry = clienttest::ClientEntry::StateChanged;
+    options.playerName = "Bench";
+    options.sessionName = "b";
+    open = Open(options);
+    if (!open) return;
+    sender = a.get();
+    receiver = b.get();
     GameState &state = GlobalGameState();
     const GameValue handler = state.Evaluate("{cvbCount = cvbCount + 1}");
     for (int i = 0; i < CvbVariables; ++i) {
@@ -75,26 +52,22 @@ struct CvbSession {
       receiver->AddPublicVariableEventHandler(names.back(), handler);
     }
     state.VarSet("cvbCount", GameValue(0.0f));
-    for (CvbClient *client : {sender.get(), receiver.get()}) {
-      client->OnServerStateChanged(NSSPlaying);
-      client->OnClientStateChanged(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
-  }
-  std::unique_ptr<CvbClient> Join(int32_t player) {
-    pair.nextPlayer = player;
-    auto client = std::make_unique<CvbClient>(nullptr, RString("host"), RString());
-    client->SetOwnPlayer(player);
-    (void)clienttest::ReceiveServerFormats(*client);
-    return client;
   }
   void PublishAll() {
     for (const RString &name : names) sender->PublicVariable(name);
   }
 };
 
+// Whether the session opened; a benchmark without one stops with the
+// reason.
+bool Opened(const CvbSession &session, benchmark::State &state) {
+  if (!session.open) state.SkipWithError(session.openFailure.c_str());
+  return session.open;
+}
+
 void BM_PublicVariablesClientSide(benchmark::State &state) {
   CvbSession session;
+  if (!Opened(session, state)) return;
   for (auto _ : state) {
     session.PublishAll();
     AutoArray<NetworkQueuedMessage> &queue = session.sender->GetMessageQueue();
@@ -109,17 +82,14 @@ BENCHMARK(BM_PublicVariablesClientSide)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_PublicVariablesThroughTheServer(benchmark::State &state) {
   CvbSession session;
+  if (!Opened(session, state)) return;
   for (auto _ : state) {
     session.PublishAll();
     // Frames until the sender's queue is empty and the server passed
     // everything on.
     for (int frame = 0; frame < 4096 && session.sender->GetMessageQueue().Size() > 0; ++frame) {
       session.sender->PrepareNextUpdate();
-      session.server->OnUpdate();
-      session.server->OnUpdate();
-      std::vector<uint32_t> ids;
-      for (const NetworkPendingMessage &pending : session.server->GetPendingMessages()) ids.push_back(pending.msgID);
-      for (const uint32_t id : ids) session.server->OnSendComplete(id, true);
+      session.ServerFrame();
       session.receiver->OnUpdate();
       session.receiver->OnUpdate();
     }

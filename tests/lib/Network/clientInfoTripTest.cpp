@@ -25,7 +25,7 @@
 #include "lib/Scene/sceneInterface.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
-#include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 #include "tests/lib/Scene/sceneDouble.hpp"
 #include "tests/support/debugCapture.hpp"
 
@@ -41,93 +41,56 @@ public:
 // A client on the application clock (the fixture's), keeping the server's
 // formats and recording the type of every other message before handling it
 // as the endpoint does.
-class InfoTripClient : public NetworkClientEndpoint {
+class InfoTripClient : public clienttest::FormatKeepingClient<> {
 public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
+  using FormatKeepingClient::FormatKeepingClient;
   int32_t CurrentTimeMs() const override { return GetAppTimeMs(); }
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    types.push_back(type);
-    NetworkClientEndpoint::HandleMessage(from, message, type);
-  }
   int Count(int32_t type) const { return int(std::count(types.begin(), types.end(), type)); }
   std::vector<int32_t> types;
+
+protected:
+  void HandleOther(int32_t from, NetworkMessage *message, int32_t type) override {
+    types.push_back(type);
+    FormatKeepingClient::HandleOther(from, message, type);
+  }
 };
 
-class InfoTripServer : public NetworkServer {
+class InfoTripServer : public clienttest::RoomyServer {
 public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
+  using RoomyServer::RoomyServer;
   int32_t CurrentTimeMs() const override { return GetAppTimeMs(); }
 };
 
-class ClientInfoTripTest : public ::testing::Test {
+class ClientInfoTripTest : public ::testing::Test,
+                           public clienttest::TwoClientSession<InfoTripClient, InfoTripServer> {
 protected:
   void SetUp() override {
-    _previousName = GPlayerName;
-    GPlayerName = "Tester";
-    SetNetworkTmpName(RString());
     _previousWorld = GWorld;
     GWorld = &world;
     _previousScene = GScene;
     GScene = &scene;
     scene.cameraObject = &camera;
-    server = std::make_unique<InfoTripServer>(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    a = Join(3, managerA);
-    b = Join(4, managerB);
-    server->OnUpdate();
-    ASSERT_NE(server->GetPlayerInfo(3), nullptr);
-    ASSERT_NE(server->GetPlayerInfo(4), nullptr);
-    server->SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server->SetPlayerState(player, NCSBriefingRead);
-      server->GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (InfoTripClient *client : {a.get(), b.get()}) {
-      client->OnServerStateChanged(NSSPlaying);
-      client->SetClientState(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
+    Options options;
+    options.entry = clienttest::ClientEntry::ServerPlaying;
+    options.creatorIds = true;
+    options.managerA = &managerA;
+    options.managerB = &managerB;
+    ASSERT_TRUE(Open(options)) << openFailure;
+  }
+  void Joined(InfoTripClient &client, int32_t player) override {
+    (player == 3 ? managerA : managerB).client = &client;
   }
   void TearDown() override {
     managerA.client = managerB.client = nullptr;
-    a.reset();
-    b.reset();
-    server.reset();
+    Close();
     world.SetCameraOnObject(nullptr);
     GScene = _previousScene;
     GWorld = _previousWorld;
-    SetNetworkTmpName(RString());
-    GPlayerName = _previousName;
   }
-  std::unique_ptr<InfoTripClient> Join(int32_t player, TripManager &manager) {
-    pair.nextPlayer = player;
-    auto client = std::make_unique<InfoTripClient>(&manager, RString("host"), RString());
-    client->SetOwnPlayer(player);
-    client->SetCreatorId(player);
-    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-    manager.client = client.get();
-    return client;
-  }
-  // One frame of everybody, 100 ms after the last: the clients send, the
-  // server takes what came and sends, the clients take what came. The
-  // transport reports every message delivered.
+  // One frame of everybody, 100 ms after the last.
   void Frame() {
     clock.now += 100;
-    for (InfoTripClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-    server->OnUpdate();
-    server->OnUpdate();
-    std::vector<uint32_t> ids;
-    for (const NetworkPendingMessage &pending : server->GetPendingMessages()) ids.push_back(pending.msgID);
-    for (const uint32_t id : ids) server->OnSendComplete(id, true);
-    for (InfoTripClient *client : {a.get(), b.get()}) {
-      client->OnUpdate();
-      client->OnUpdate();
-    }
+    TwoClientSession::Frame();
   }
   // The view of both clients (one world here) on an object, from the
   // position.
@@ -136,18 +99,13 @@ protected:
     world.SetCameraOnObject(cameraOn.GetRef());
   }
 
-  servertest::ServerClock clock;
-  clienttest::SessionTransportPair pair;
   World world;
   SceneDouble scene;
   Camera camera;
   Ref<Object> cameraOn = new Object(nullptr, CreateObjectId{});
   TripManager managerA, managerB;
-  std::unique_ptr<NetworkServer> server;
-  std::unique_ptr<InfoTripClient> a, b;
 
 private:
-  RString _previousName;
   World *_previousWorld = nullptr;
   AbstractScene *_previousScene = nullptr;
 };

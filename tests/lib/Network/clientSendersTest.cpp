@@ -47,6 +47,7 @@
 #include "lib/World/soundSystem.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 #include "tests/lib/World/recordingSound.hpp"
 #include "tests/support/tempDir.hpp"
 
@@ -571,89 +572,46 @@ TEST_F(ClientSendersTest, APoolRequestWithoutAUnitNamesNoUnit) {
 
 // A client that keeps the server's formats and records every other
 // message reaching its handler.
-class HandlingClient : public NetworkClientEndpoint {
+class HandlingClient : public clienttest::FormatKeepingClient<> {
 public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
+  using FormatKeepingClient::FormatKeepingClient;
+  std::vector<std::pair<int32_t, Ref<NetworkMessage>>> handled;
+
+protected:
+  void HandleOther(int32_t, NetworkMessage *message, int32_t type) override {
     // The server's announcements of the players' states are not what the
     // round trip looks at.
     if (type == NMTPlayerClientState) return;
     handled.push_back({type, Ref<NetworkMessage>(message)});
   }
-  std::vector<std::pair<int32_t, Ref<NetworkMessage>>> handled;
 };
 
-class RoundTripServer : public NetworkServer {
-public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
+class ClientSendersRoundTripTest : public ::testing::Test, public clienttest::TwoClientSession<HandlingClient> {
+protected:
+  void SetUp() override { ASSERT_TRUE(Open()) << openFailure; }
+  void TearDown() override { Close(); }
 };
 
-TEST(ClientSendersRoundTripTest, AGetInRequestReachesTheVehiclesOwnerThroughTheServer) {
-  const RString previousName = GPlayerName;
-  GPlayerName = "Tester";
-  SetNetworkTmpName(RString());
-  {
-    servertest::ServerClock clock;
-    clienttest::SessionTransportPair pair;
-    RoundTripServer server(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    auto join = [&](int32_t player) {
-      pair.nextPlayer = player;
-      auto client = std::make_unique<HandlingClient>(nullptr, RString("host"), RString());
-      client->SetOwnPlayer(player);
-      EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-      return client;
-    };
-    std::unique_ptr<HandlingClient> a = join(3), b = join(4);
-    server.OnUpdate();
-    ASSERT_NE(server.GetPlayerInfo(4), nullptr);
-    server.SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server.SetPlayerState(player, NCSBriefingRead);
-      server.GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (HandlingClient *client : {a.get(), b.get()}) {
-      client->SetClientState(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
-    Ref<Transport> vehicle = new Transport(nullptr, nullptr, CreateObjectId{});
-    vehicle->SetNetworkId({4, 7});
-    server.CreateObjectInfo(vehicle->GetNetworkId(), 4, nullptr, -1);
-    Ref<Person> soldier = new Person(nullptr, nullptr, CreateObjectId{});
-    soldier->SetNetworkId({3, 2});
+TEST_F(ClientSendersRoundTripTest, AGetInRequestReachesTheVehiclesOwnerThroughTheServer) {
+  Ref<Transport> vehicle = new Transport(nullptr, nullptr, CreateObjectId{});
+  vehicle->SetNetworkId({4, 7});
+  server->CreateObjectInfo(vehicle->GetNetworkId(), 4, nullptr, -1);
+  Ref<Person> soldier = new Person(nullptr, nullptr, CreateObjectId{});
+  soldier->SetNetworkId({3, 2});
 
-    SenderManager manager;
-    manager.client = a.get();
-    manager.AskForGetIn(soldier, vehicle, NetworkManager::GetInAsCommander, nullptr, -1);
-    manager.client = nullptr;
-    for (int frame = 0; frame < 2; ++frame) {
-      for (HandlingClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-      server.OnUpdate();
-      server.OnUpdate();
-      std::vector<uint32_t> ids;
-      for (const NetworkPendingMessage &pending : server.GetPendingMessages()) ids.push_back(pending.msgID);
-      for (const uint32_t id : ids) server.OnSendComplete(id, true);
-      for (HandlingClient *client : {a.get(), b.get()}) {
-        client->OnUpdate();
-        client->OnUpdate();
-      }
-    }
-    ASSERT_EQ(b->handled.size(), 1u);
-    EXPECT_EQ(b->handled[0].first, NMTAskForGetIn);
-    const auto &request = static_cast<const NetworkMessageAskForGetIn &>(*b->handled[0].second);
-    EXPECT_EQ(request.soldier, (NetworkId{3, 2}));
-    EXPECT_EQ(request.vehicle, (NetworkId{4, 7}));
-    EXPECT_EQ(request.position, int32_t(NetworkManager::GetInAsCommander));
-    EXPECT_EQ(request.cargoIndex, -1);
-    EXPECT_TRUE(a->handled.empty()) << "the asking client hears nothing back";
-  }
-  SetNetworkTmpName(RString());
-  GPlayerName = previousName;
+  SenderManager manager;
+  manager.client = a.get();
+  manager.AskForGetIn(soldier, vehicle, NetworkManager::GetInAsCommander, nullptr, -1);
+  manager.client = nullptr;
+  for (int frame = 0; frame < 2; ++frame) Frame();
+  ASSERT_EQ(b->handled.size(), 1u);
+  EXPECT_EQ(b->handled[0].first, NMTAskForGetIn);
+  const auto &request = static_cast<const NetworkMessageAskForGetIn &>(*b->handled[0].second);
+  EXPECT_EQ(request.soldier, (NetworkId{3, 2}));
+  EXPECT_EQ(request.vehicle, (NetworkId{4, 7}));
+  EXPECT_EQ(request.position, int32_t(NetworkManager::GetInAsCommander));
+  EXPECT_EQ(request.cargoIndex, -1);
+  EXPECT_TRUE(a->handled.empty()) << "the asking client hears nothing back";
 }
 
 } // namespace clientsenderstest

@@ -28,6 +28,7 @@
 #include "tests/lib/Entities/entityFixtures.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
 #include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 
 namespace clientteamswitchtest {
 
@@ -264,17 +265,7 @@ TEST_F(ClientTeamSwitchTest, NoSeagullIsMadeAtAPositionThatIsNotFinite) {
 
 // A client that keeps the server's formats and hands the rest to its
 // handler.
-class MachineClient : public RecordingClient {
-public:
-  using RecordingClient::RecordingClient;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    RecordingClient::HandleMessage(from, message, type);
-  }
-};
+using MachineClient = clienttest::FormatKeepingClient<RecordingClient>;
 
 // The machines share this process: received ids are resolved among the
 // objects of the machine whose messages are being handled.
@@ -289,93 +280,59 @@ public:
   std::vector<std::pair<NetworkId, NetworkObject *>> objects[2];
 };
 
-class RoundTripServer : public NetworkServer {
-public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
+class ClientTeamSwitchRoundTripTest : public ::testing::Test, public clienttest::TwoClientSession<MachineClient> {
+protected:
+  void SetUp() override {
+    _previous = NetworkManager::SetInstance(&machines);
+    ASSERT_TRUE(Open()) << openFailure;
+  }
+  void TearDown() override {
+    Close();
+    NetworkManager::SetInstance(_previous);
+  }
+
+  MachinesManager machines;
+
+private:
+  NetworkManager *_previous = nullptr;
 };
 
-TEST(ClientTeamSwitchRoundTripTest, ASwitchToAnotherClientsPersonIsTakenOverThereAndFinishedHere) {
-  const RString previousName = GPlayerName;
-  GPlayerName = "Tester";
-  SetNetworkTmpName(RString());
-  MachinesManager machines;
-  NetworkManager *previous = NetworkManager::SetInstance(&machines);
-  {
-    servertest::ServerClock clock;
-    clienttest::SessionTransportPair pair;
-    RoundTripServer server(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    auto join = [&](int32_t player) {
-      pair.nextPlayer = player;
-      auto client = std::make_unique<MachineClient>(nullptr, RString("host"), RString());
-      client->SetOwnPlayer(player);
-      EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-      return client;
-    };
-    std::unique_ptr<MachineClient> a = join(3), b = join(4);
-    server.OnUpdate();
-    ASSERT_NE(server.GetPlayerInfo(4), nullptr);
-    server.SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server.SetPlayerState(player, NCSBriefingRead);
-      server.GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (MachineClient *client : {a.get(), b.get()}) {
-      client->SetClientState(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
-    // Each machine has both persons: its own one local, the other remote.
-    const NetworkId fromId{3, 1}, toId{4, 1};
-    std::vector<Ref<Person>> persons;
-    std::vector<Ref<AIUnit>> units;
-    auto make = [&](int machine, NetworkId id, bool local, int32_t remotePlayer) {
-      Ref<Person> person = new Person(nullptr, nullptr, CreateObjectId{});
-      person->SetNetworkId(id);
-      person->SetLocal(local);
-      person->SetRemotePlayer(remotePlayer);
-      Ref<AIUnit> unit = new AIUnit(person);
-      unit->SetPlayerRoleIndex(0);
-      person->SetUnit(unit);
-      machines.objects[machine].push_back({id, person.GetRef()});
-      persons.push_back(person);
-      units.push_back(unit);
-      return person.GetRef();
-    };
-    Person *fromA = make(0, fromId, true, 3);
-    Person *toA = make(0, toId, false, 1);
-    make(1, fromId, false, 3);
-    Person *toB = make(1, toId, true, 1);
-    server.CreateObjectInfo(fromId, 3, nullptr, -1);
-    server.CreateObjectInfo(toId, 4, nullptr, -1);
+TEST_F(ClientTeamSwitchRoundTripTest, ASwitchToAnotherClientsPersonIsTakenOverThereAndFinishedHere) {
+  // Each machine has both persons: its own one local, the other remote.
+  const NetworkId fromId{3, 1}, toId{4, 1};
+  std::vector<Ref<Person>> persons;
+  std::vector<Ref<AIUnit>> units;
+  auto make = [&](int machine, NetworkId id, bool local, int32_t remotePlayer) {
+    Ref<Person> person = new Person(nullptr, nullptr, CreateObjectId{});
+    person->SetNetworkId(id);
+    person->SetLocal(local);
+    person->SetRemotePlayer(remotePlayer);
+    Ref<AIUnit> unit = new AIUnit(person);
+    unit->SetPlayerRoleIndex(0);
+    person->SetUnit(unit);
+    machines.objects[machine].push_back({id, person.GetRef()});
+    persons.push_back(person);
+    units.push_back(unit);
+    return person.GetRef();
+  };
+  Person *fromA = make(0, fromId, true, 3);
+  Person *toA = make(0, toId, false, 1);
+  make(1, fromId, false, 3);
+  Person *toB = make(1, toId, true, 1);
+  server->CreateObjectInfo(fromId, 3, nullptr, -1);
+  server->CreateObjectInfo(toId, 4, nullptr, -1);
 
-    a->AskForTeamSwitch(fromA, toA, nullptr, false);
-    EXPECT_TRUE(clock.Logged(" - owner of"));
-    for (int frame = 0; frame < 3; ++frame) {
-      for (MachineClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-      server.OnUpdate();
-      server.OnUpdate();
-      std::vector<uint32_t> ids;
-      for (const NetworkPendingMessage &pending : server.GetPendingMessages()) ids.push_back(pending.msgID);
-      for (const uint32_t id : ids) server.OnSendComplete(id, true);
-      for (int machine : {0, 1}) {
-        machines.machine = machine;
-        MachineClient &client = machine == 0 ? *a : *b;
-        client.OnUpdate();
-        client.OnUpdate();
-      }
-    }
-    EXPECT_EQ(toB->GetRemotePlayer(), 3) << "B took the person over for A's player";
-    EXPECT_EQ(fromA->GetRemotePlayer(), 1) << "A gave the person left back to the AI";
-    EXPECT_NE(fromA->GetBrain()->GetDisabledAI() & DATeamSwitch, 0);
-    EXPECT_EQ(a->results, std::vector<bool>{true});
-    EXPECT_TRUE(b->results.empty());
-    EXPECT_TRUE(clock.Logged("handling result (succeeded)"));
-    EXPECT_EQ(a->GetTeamSwitchBlockedUntil(), 0);
-  }
-  NetworkManager::SetInstance(previous);
-  SetNetworkTmpName(RString());
-  GPlayerName = previousName;
+  a->AskForTeamSwitch(fromA, toA, nullptr, false);
+  EXPECT_TRUE(clock.Logged(" - owner of"));
+  // Each client's messages are handled among its own machine's objects.
+  for (int frame = 0; frame < 3; ++frame) Frame([&](int machine) { machines.machine = machine; });
+  EXPECT_EQ(toB->GetRemotePlayer(), 3) << "B took the person over for A's player";
+  EXPECT_EQ(fromA->GetRemotePlayer(), 1) << "A gave the person left back to the AI";
+  EXPECT_NE(fromA->GetBrain()->GetDisabledAI() & DATeamSwitch, 0);
+  EXPECT_EQ(a->results, std::vector<bool>{true});
+  EXPECT_TRUE(b->results.empty());
+  EXPECT_TRUE(clock.Logged("handling result (succeeded)"));
+  EXPECT_EQ(a->GetTeamSwitchBlockedUntil(), 0);
 }
 
 } // namespace clientteamswitchtest

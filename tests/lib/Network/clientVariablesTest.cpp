@@ -38,7 +38,7 @@
 #include "lib/World/world.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
-#include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 
 namespace clientvariablestest {
 
@@ -46,16 +46,9 @@ std::string Text(const RString &text) { return text.Data() ? text.Data() : ""; }
 
 // A client that keeps the server's formats, records the messages it sends
 // and handles everything else as the endpoint does.
-class VariablesClient : public NetworkClientEndpoint {
+class VariablesClient : public clienttest::FormatKeepingClient<> {
 public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    NetworkClientEndpoint::HandleMessage(from, message, type);
-  }
+  using FormatKeepingClient::FormatKeepingClient;
   int32_t SendNetworkMessage(int32_t to, NetworkMessage *message, int32_t type, int32_t flags) override {
     sent.push_back({type, flags, Ref<NetworkMessage>(message)});
     return NetworkClientEndpoint::SendNetworkMessage(to, message, type, flags);
@@ -82,72 +75,30 @@ public:
   NetworkClient *client = nullptr;
 };
 
-class RoomyServer : public NetworkServer {
-public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
-};
-
-class ClientVariablesTest : public ::testing::Test {
+class ClientVariablesTest : public ::testing::Test, public clienttest::TwoClientSession<VariablesClient> {
 protected:
   void SetUp() override {
-    _previousName = GPlayerName;
-    GPlayerName = "Tester";
-    SetNetworkTmpName(RString());
     _previousNetwork = NetworkManager::SetInstance(&network);
-    server = std::make_unique<RoomyServer>(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    a = Join(3);
-    b = Join(4);
-    server->OnUpdate();
-    server->SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server->SetPlayerState(player, NCSBriefingRead);
-      server->GetPlayerInfo(player)->cameraPosition = Vector3P(0, 0, 0);
-      server->GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (VariablesClient *client : {a.get(), b.get()}) {
-      client->OnServerStateChanged(NSSPlaying);
-      client->OnClientStateChanged(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-      client->sent.clear();
-    }
+    Options options;
+    options.entry = clienttest::ClientEntry::StateChanged;
+    options.creatorIds = true;
+    options.camerasAtOrigin = true;
+    options.managerA = options.managerB = &network;
+    ASSERT_TRUE(Open(options)) << openFailure;
+    for (VariablesClient *client : {a.get(), b.get()}) client->sent.clear();
     network.client = a.get();
     aiType = new gamevaluetest::ScriptAIType();
   }
   void TearDown() override {
     network.client = nullptr;
     network.known.clear();
-    a.reset();
-    b.reset();
-    server.reset();
+    Close();
     NetworkManager::SetInstance(_previousNetwork);
-    SetNetworkTmpName(RString());
-    GPlayerName = _previousName;
     for (const char *name : {"x", "obj", "pvcalls", "pvseen", "pvfirst", "initseen"}) State().VarDelete(name);
-  }
-  std::unique_ptr<VariablesClient> Join(int32_t player) {
-    pair.nextPlayer = player;
-    auto client = std::make_unique<VariablesClient>(&network, RString("host"), RString());
-    client->SetOwnPlayer(player);
-    client->SetCreatorId(player);
-    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-    return client;
   }
   // Everybody's frame, twice: what one client sent reaches the other.
   void Frames() {
-    for (int i = 0; i < 2; ++i) {
-      for (VariablesClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-      server->OnUpdate();
-      server->OnUpdate();
-      std::vector<uint32_t> ids;
-      for (const NetworkPendingMessage &pending : server->GetPendingMessages()) ids.push_back(pending.msgID);
-      for (const uint32_t id : ids) server->OnSendComplete(id, true);
-      for (VariablesClient *client : {a.get(), b.get()}) {
-        client->OnUpdate();
-        client->OnUpdate();
-      }
-    }
+    for (int i = 0; i < 2; ++i) Frame();
   }
   static GameState &State() { return GlobalGameState(); }
   static GameValue Global(const char *name) { return State().VarGet(name); }
@@ -183,15 +134,10 @@ protected:
     return nullptr;
   }
 
-  servertest::ServerClock clock;
-  clienttest::SessionTransportPair pair;
   VariablesNetwork network;
-  std::unique_ptr<NetworkServer> server;
-  std::unique_ptr<VariablesClient> a, b;
   Ref<EntityAIType> aiType;
 
 private:
-  RString _previousName;
   NetworkManager *_previousNetwork = nullptr;
 };
 

@@ -17,22 +17,15 @@
 #include "lib/Soldiers/manMessages.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
-#include "tests/lib/Network/sessionTransportPair.hpp"
+#include "tests/lib/Network/twoClientSession.hpp"
 
 namespace {
 
 // A client that keeps the server's formats and records every other
 // message reaching its handler.
-class RoundTripClient : public NetworkClientEndpoint {
+class RoundTripClient : public clienttest::FormatKeepingClient<> {
 public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    handled.push_back({type, Ref<NetworkMessage>(message)});
-  }
+  using FormatKeepingClient::FormatKeepingClient;
   // The object ids of the position updates received, in order.
   std::vector<int32_t> PositionUpdates() const {
     std::vector<int32_t> ids;
@@ -46,13 +39,11 @@ public:
     return types;
   }
   std::vector<std::pair<int32_t, Ref<NetworkMessage>>> handled;
-};
 
-// A server whose frames are long enough for a budget of 100000 bytes.
-class RoundTripServer : public NetworkServer {
-public:
-  using NetworkServer::NetworkServer;
-  float GetAverageFrameDuration() const override { return 1e6f; }
+protected:
+  void HandleOther(int32_t, NetworkMessage *message, int32_t type) override {
+    handled.push_back({type, Ref<NetworkMessage>(message)});
+  }
 };
 
 // A local object that sends its position (class 1) only: the object part
@@ -68,67 +59,14 @@ public:
   }
 };
 
-class ServerRoundTripTest : public ::testing::Test {
+class ServerRoundTripTest : public ::testing::Test, public clienttest::TwoClientSession<RoundTripClient> {
 protected:
   void SetUp() override {
-    _previousName = GPlayerName;
-    GPlayerName = "Tester";
-    SetNetworkTmpName(RString());
-    server = std::make_unique<RoundTripServer>(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    a = Join(3);
-    b = Join(4);
-    server->OnUpdate();
-    ASSERT_NE(server->GetPlayerInfo(3), nullptr);
-    ASSERT_NE(server->GetPlayerInfo(4), nullptr);
-    server->SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server->SetPlayerState(player, NCSBriefingRead);
-      server->GetPlayerInfo(player)->cameraPosition = Vector3P(0, 0, 0);
-      server->GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (RoundTripClient *client : {a.get(), b.get()}) {
-      client->SetClientState(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
+    Options options;
+    options.camerasAtOrigin = true;
+    ASSERT_TRUE(Open(options)) << openFailure;
   }
-  void TearDown() override {
-    a.reset();
-    b.reset();
-    server.reset();
-    SetNetworkTmpName(RString());
-    GPlayerName = _previousName;
-  }
-  std::unique_ptr<RoundTripClient> Join(int32_t player) {
-    pair.nextPlayer = player;
-    auto client = std::make_unique<RoundTripClient>(nullptr, RString("host"), RString());
-    client->SetOwnPlayer(player);
-    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-    return client;
-  }
-  // One frame of everybody: the clients send, the server takes what came
-  // (the next update hands it to the handler) and sends, the clients take
-  // what came. The transport reports every message delivered.
-  void Frame() {
-    for (RoundTripClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-    server->OnUpdate();
-    server->OnUpdate();
-    std::vector<uint32_t> ids;
-    for (const NetworkPendingMessage &pending : server->GetPendingMessages()) ids.push_back(pending.msgID);
-    for (const uint32_t id : ids) server->OnSendComplete(id, true);
-    for (RoundTripClient *client : {a.get(), b.get()}) {
-      client->OnUpdate();
-      client->OnUpdate();
-    }
-  }
-
-  servertest::ServerClock clock;
-  clienttest::SessionTransportPair pair;
-  std::unique_ptr<NetworkServer> server;
-  std::unique_ptr<RoundTripClient> a, b;
-
-private:
-  RString _previousName;
+  void TearDown() override { Close(); }
 };
 
 TEST_F(ServerRoundTripTest, UpdatesPassByRankAndFollowTheOwner) {
@@ -182,20 +120,6 @@ TEST_F(ServerRoundTripTest, UpdatesPassByRankAndFollowTheOwner) {
 
 namespace {
 
-// A client that keeps the server's formats and handles everything else as
-// the endpoint does.
-class ObjectTripClient : public NetworkClientEndpoint {
-public:
-  using NetworkClientEndpoint::NetworkClientEndpoint;
-  void HandleMessage(int32_t from, NetworkMessage *message, int32_t type) override {
-    if (type == NMTMsgFormat) {
-      GetServerFormats().Receive(static_cast<NetworkMessageMsgFormat &>(*message));
-      return;
-    }
-    NetworkClientEndpoint::HandleMessage(from, message, type);
-  }
-};
-
 // A vehicle that is created as type 65 and sends its position (67).
 class TripVehicle : public transfertest::TransferTestObject {
 public:
@@ -226,67 +150,24 @@ NetworkObject *MakeTripCopy(NetworkMessageContext &ctx) {
   return TripCopies().back().get();
 }
 
-class ClientObjectTripTest : public ::testing::Test {
+class ClientObjectTripTest : public ::testing::Test,
+                             public clienttest::TwoClientSession<clienttest::FormatKeepingClient<>> {
 protected:
   void SetUp() override {
-    _previousName = GPlayerName;
-    GPlayerName = "Tester";
-    SetNetworkTmpName(RString());
     _previousCreator = NetworkClientEndpoint::SetRemoteObjectCreator(NMTCreateVehicle, MakeTripCopy);
-    server = std::make_unique<RoundTripServer>(nullptr, RString("t"), RString(), 32, 0);
-    pair.LinkServer(clock.transport);
-    a = Join(3);
-    b = Join(4);
-    server->OnUpdate();
-    server->SetServerState(NSSPlaying);
-    for (int32_t player : {3, 4}) {
-      server->SetPlayerState(player, NCSBriefingRead);
-      server->GetPlayerInfo(player)->cameraPosition = Vector3P(0, 0, 0);
-      server->GetPlayerInfo(player)->_messageQueue.Clear();
-    }
-    for (ObjectTripClient *client : {a.get(), b.get()}) {
-      client->OnServerStateChanged(NSSPlaying);
-      client->SetClientState(NCSBriefingRead);
-      client->GetMessageQueue().Clear();
-    }
+    Options options;
+    options.entry = clienttest::ClientEntry::ServerPlaying;
+    options.creatorIds = true;
+    options.camerasAtOrigin = true;
+    ASSERT_TRUE(Open(options)) << openFailure;
   }
   void TearDown() override {
-    a.reset();
-    b.reset();
-    server.reset();
+    Close();
     NetworkClientEndpoint::SetRemoteObjectCreator(NMTCreateVehicle, _previousCreator);
     TripCopies().clear();
-    SetNetworkTmpName(RString());
-    GPlayerName = _previousName;
   }
-  std::unique_ptr<ObjectTripClient> Join(int32_t player) {
-    pair.nextPlayer = player;
-    auto client = std::make_unique<ObjectTripClient>(nullptr, RString("host"), RString());
-    client->SetOwnPlayer(player);
-    client->SetCreatorId(player);
-    EXPECT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
-    return client;
-  }
-  void Frame() {
-    for (ObjectTripClient *client : {a.get(), b.get()}) client->PrepareNextUpdate();
-    server->OnUpdate();
-    server->OnUpdate();
-    std::vector<uint32_t> ids;
-    for (const NetworkPendingMessage &pending : server->GetPendingMessages()) ids.push_back(pending.msgID);
-    for (const uint32_t id : ids) server->OnSendComplete(id, true);
-    for (ObjectTripClient *client : {a.get(), b.get()}) {
-      client->OnUpdate();
-      client->OnUpdate();
-    }
-  }
-
-  servertest::ServerClock clock;
-  clienttest::SessionTransportPair pair;
-  std::unique_ptr<NetworkServer> server;
-  std::unique_ptr<ObjectTripClient> a, b;
 
 private:
-  RString _previousName;
   RemoteObjectCreator _previousCreator = nullptr;
 };
 
