@@ -149,7 +149,7 @@ NetworkServer::NetworkServer(NetworkManager *parent, const RString &transportNam
   _passwordProtected = password.GetLength() > 0;
   GStats.ClearMultiplayer();
   _transport.reset(CreateServerSessionTransport(transportName, password, 0, transportParam));
-  _nextPlayerUpdate = now + 5000;
+  _nextPlayerUpdate = AppTimeAfter(now, 5000);
   LoadBanList(UserBanListFile(), _banList);
   if (_transport && SessionFolderNamed()) {
     // Received custom files of an earlier session go; the folders stay.
@@ -386,14 +386,14 @@ void NetworkServer::UpdateDesync(int32_t now) {
     _desyncAverage = _desyncStats.Average();
     _desyncMax = _desyncStats.HasSamples() ? _desyncStats.maximum : 0.0f;
     _desyncStats.Reset();
-    _nextDesyncEvaluation = now + 5000;
+    _nextDesyncEvaluation = AppTimeAfter(now, 5000);
   }
   _desyncLevel = DesyncLevelOf(_desyncAverage);
 }
 
 void NetworkServer::UpdatePlayerStatistics(int32_t now) {
   if (now < _nextPlayerUpdate) return;
-  _nextPlayerUpdate = now + 30000;
+  _nextPlayerUpdate = AppTimeAfter(now, 30000);
   for (NetworkPlayerInfo &info : _players) {
     PlayerIdentity *identity = FindServerIdentity(info.dpid);
     if (!identity) continue;
@@ -671,7 +671,7 @@ void NetworkServer::AddIdentity(const PlayerIdentity &identity, SquadIdentity *s
     texts.Add(LocalizedString(RString("STR_MP_CONNECT"), LocalizedString::StringtableText));
     texts.Add(LocalizedString(info->name, LocalizedString::PlainText));
     LocalizedChatToAll(texts);
-    const int32_t soon = GetAppTimeMs() + 5000;
+    const int32_t soon = AppTimeAfter(GetAppTimeMs(), 5000);
     if (_nextPlayerUpdate > soon) _nextPlayerUpdate = soon;
     info = GetPlayerInfo(player);
     if (info) {
