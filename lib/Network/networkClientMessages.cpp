@@ -804,7 +804,10 @@ void NetworkClientEndpoint::OnDataSignatureAsk(NetworkMessageContext &ctx) {
       if (!DataSignatureAnswer(banks + i, _additionalSignedFiles[i], ask.level)) failed.Add(_additionalSignedFiles[i]);
     }
     if (progress) progress->Finish();
-    if (failed.Size() == 0) return;
+    if (failed.Size() == 0) {
+      if (ask.level >= 1 && GWorld) GWorld->DataSignatureChecked(-1);
+      return;
+    }
     std::string names;
     for (int i = 0; i < failed.Size() && i < 6; ++i) names += (i ? ", \"" : "\"") + ClientText(failed[i]) + "\"";
     if (failed.Size() > 6) names += ", ...";
@@ -816,6 +819,7 @@ void NetworkClientEndpoint::OnDataSignatureAsk(NetworkMessageContext &ctx) {
   const int32_t item = ask.index % items;
   if (item < banks) {
     if (!DataSignatureAnswerBank(ask.index, GFileBanks[item])) sendHacked(2, GFileBanks[item].GetOpenName());
+    else if (ask.level >= 1 && GWorld) GWorld->DataSignatureChecked(item);
   } else {
     const RString &file = _additionalSignedFiles[item - banks];
     if (!DataSignatureAnswer(ask.index, file, ask.level)) sendHacked(2, file);
