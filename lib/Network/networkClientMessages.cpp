@@ -39,6 +39,7 @@
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/gameConfig.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/userProfile.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -511,6 +512,7 @@ void NetworkClientEndpoint::OnChat(NetworkMessage *message, int32_t type, Networ
     GChatList().AddMessage(ClientChatChannel(channel), sender, RString(shown.c_str()), false, false);
   else
     GChatList().AddRow(ClientChatChannel(channel), name, RString(shown.c_str()), false, false);
+  if (_chatSound.name.GetLength() > 0) PlayUISound(_chatSound);
 }
 
 void NetworkClientEndpoint::OnRadioChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx) {
