@@ -17,6 +17,7 @@
 #include "lib/Network/sessionMessages.hpp"
 #include "lib/Network/squadCheck.hpp"
 #include "lib/Ui/chat.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/world.hpp"
 
@@ -69,12 +70,20 @@ void NetworkClientEndpoint::InitMembers() {
   _clientTimeBase = GetAppTimeMs();
 }
 
+void NetworkClientEndpoint::LoadChatSound() {
+  _chatSound = SoundPars();
+  ParamEntryPtr ui = ControlClassEntry(Pars(), "CfgInGameUI");
+  ParamEntryPtr chat = ui ? ControlClassEntry(*ui, "Chat") : ParamEntryPtr();
+  if (chat) ControlReadSound(*chat, "sound", _chatSound);
+}
+
 NetworkClientEndpoint::NetworkClientEndpoint(NetworkManager *parent, const RString &address, const RString &password)
     : NetworkClient(parent), _serverFormats(_ownFormats) {
   InitMembers();
   (void)ConnectToServer(address, password);
   _clientState = NCSCreated;
   _serverState = 1;
+  LoadChatSound();
   _clientInfo = new ClientInfoObject;
 }
 
@@ -84,6 +93,7 @@ NetworkClientEndpoint::NetworkClientEndpoint(NetworkManager *parent, int32_t)
   (void)ConnectBotClient();
   _clientState = NCSCreated;
   _serverState = 1;
+  LoadChatSound();
   _clientInfo = new ClientInfoObject;
 }
 

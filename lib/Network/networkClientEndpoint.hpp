@@ -19,6 +19,7 @@
 #include "Es/Strings/rString.hpp"
 #include "Es/Types/links.hpp"
 #include "Es/Types/softLinks.hpp"
+#include "lib/Engine/paramFileExt.hpp"
 #include "lib/Network/networkClient.hpp"
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/Network/networkUpdateInfo.hpp"
@@ -692,6 +693,9 @@ public:
 
 private:
   void InitMembers();
+  // The sound of incoming chat: CfgInGameUI >> Chat >> sound; no sound when
+  // the entry is missing or malformed.
+  void LoadChatSound();
   // Steps 6 to 11 of an update: the message of the type created, filled,
   // handed over and booked into the update info of the record.
   // Sends the entries first to last - 1 of the queue (one alone or a
@@ -732,6 +736,8 @@ private:
   void QueueRespawn(NetworkObject *object, bool vehicle, const Vector3P &current, const Vector3P &base);
   void OnPlayer(NetworkMessageContext &ctx);
   void OnLogin(NetworkMessageContext &ctx);
+  // A chat row (12) or a localized one: added to the chat list, then the
+  // chat sound, if one is configured, plays once.
   void OnChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx);
   // A received radio chat (13) or its recorded wave (14), only while this
   // machine's real player exists. It comes on the radio channel of its
@@ -773,6 +779,7 @@ private:
   AutoArray<NetworkBodyEntry> _wrecks;
   int32_t _nextId = 0;
   Ref<ClientInfoObject> _clientInfo;
+  SoundPars _chatSound;
   SessionSocketAddress _botClientAddress;
   int32_t _creatorId = 0;
   int32_t _voiceChannel = -1;

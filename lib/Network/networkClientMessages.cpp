@@ -39,6 +39,7 @@
 #include "lib/Network/voteSwitchMessages.hpp"
 #include "lib/Ui/chat.hpp"
 #include "lib/Ui/gameConfig.hpp"
+#include "lib/Ui/uiDisplays.hpp"
 #include "lib/Ui/userProfile.hpp"
 #include "lib/World/glob.hpp"
 #include "lib/World/progress.hpp"
@@ -511,6 +512,7 @@ void NetworkClientEndpoint::OnChat(NetworkMessage *message, int32_t type, Networ
     GChatList().AddMessage(ClientChatChannel(channel), sender, RString(shown.c_str()), false, false);
   else
     GChatList().AddRow(ClientChatChannel(channel), name, RString(shown.c_str()), false, false);
+  if (_chatSound.name.GetLength() > 0) PlayUISound(_chatSound);
 }
 
 void NetworkClientEndpoint::OnRadioChat(NetworkMessage *message, int32_t type, NetworkMessageContext &ctx) {
@@ -804,7 +806,10 @@ void NetworkClientEndpoint::OnDataSignatureAsk(NetworkMessageContext &ctx) {
       if (!DataSignatureAnswer(banks + i, _additionalSignedFiles[i], ask.level)) failed.Add(_additionalSignedFiles[i]);
     }
     if (progress) progress->Finish();
-    if (failed.Size() == 0) return;
+    if (failed.Size() == 0) {
+      if (ask.level >= 1 && GWorld) GWorld->DataSignatureChecked(-1);
+      return;
+    }
     std::string names;
     for (int i = 0; i < failed.Size() && i < 6; ++i) names += (i ? ", \"" : "\"") + ClientText(failed[i]) + "\"";
     if (failed.Size() > 6) names += ", ...";
@@ -816,6 +821,7 @@ void NetworkClientEndpoint::OnDataSignatureAsk(NetworkMessageContext &ctx) {
   const int32_t item = ask.index % items;
   if (item < banks) {
     if (!DataSignatureAnswerBank(ask.index, GFileBanks[item])) sendHacked(2, GFileBanks[item].GetOpenName());
+    else if (ask.level >= 1 && GWorld) GWorld->DataSignatureChecked(item);
   } else {
     const RString &file = _additionalSignedFiles[item - banks];
     if (!DataSignatureAnswer(ask.index, file, ask.level)) sendHacked(2, file);

@@ -179,6 +179,10 @@ public:
   // why; kept for the displays that show it.
   void OnSessionLost(const RString &text) { _sessionLostText = text; }
   const RString &GetSessionLostText() const { return _sessionLostText; }
+  // The multiplayer client's data-signature check passed for one item (its
+  // index), or for all of them after the full check (-1). Nothing here
+  // keeps the result yet.
+  virtual void DataSignatureChecked(int32_t index) {}
   Engine *GetEngine() const { return _engine; }
   // The class of "CfgWorlds" whose world is loaded; empty before the first.
   const RString &GetCurrentWorldName() const { return _currentWorldName; }

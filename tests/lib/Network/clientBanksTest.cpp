@@ -9,6 +9,7 @@
 #include "Es/Platform/files.hpp"
 #include "Es/Platform/paths.hpp"
 #include "lib/Network/customFiles.hpp"
+#include "lib/World/world.hpp"
 #include "tests/El/QStream/bankTestSupport.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
 #include "tests/support/runProgram.hpp"
@@ -49,13 +50,14 @@ protected:
     testsupport::RunResult run = testsupport::RunProgram(CT_SIGN_TOOL, args, work.Path().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
-  void Ask(int32_t index, const std::vector<const char *> &files) {
+  void Ask(int32_t index, const std::vector<const char *> &files, int32_t level = 0) {
     AutoArray<RString> list;
     for (const char *file : files) list.Add(RString(file));
     AdditionalSignedFilesMessage signedFiles(&list);
     Feed(NMTAdditionalSignedFiles, signedFiles);
     DataSignatureAskMessage ask;
     ask.index = index;
+    ask.level = level;
     Feed(NMTDataSignatureAsk, ask);
   }
   std::vector<std::string> Hacked(int32_t kind) const {
@@ -142,6 +144,47 @@ TEST_F(ClientSignaturesTest, ASpotCheckTakesTheIndexModuloTheItems) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->index, 8);
   EXPECT_TRUE(Hacked(2).empty());
+}
+
+// A world that records which data-signature items it was told were checked.
+class SignatureCheckWorld : public World {
+public:
+  void DataSignatureChecked(int32_t index) override { checked.push_back(index); }
+  std::vector<int32_t> checked;
+};
+
+TEST_F(ClientSignaturesTest, TheWorldIsToldOfPassedChecksFromLevelOne) {
+  work.Write("extra.bin", "extra data");
+  Tool({"sign", "seed:1:1024", "k1", "extra.bin", "extra.bin.k1.zqsign"});
+  struct Case {
+    const char *what;
+    bool betaSigned;
+    int32_t index, level;
+    std::vector<const char *> files;
+    std::vector<int32_t> told;
+  };
+  const Case cases[] = {
+      {"a full check with everything signed", true, -1, 1, {"extra.bin"}, {-1}},
+      {"the same below level 1", true, -1, 0, {"extra.bin"}, {}},
+      {"a full check with an unsigned bank", false, -1, 2, {"extra.bin"}, {}},
+      {"a full check with a missing file", true, -1, 1, {"missing.bin"}, {}},
+      {"a spot check of the second bank, told its index", true, 7, 1, {"extra.bin"}, {1}},
+      {"a spot check of the first bank below level 1", true, 6, 0, {"extra.bin"}, {}},
+      {"a spot check of an unsigned bank", false, 5, 1, {}, {}},
+      {"a spot check of a signed file", true, 2, 1, {"extra.bin"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.betaSigned) Tool({"sign", "seed:1:1024", "k1", "beta.pbo", "beta.pbo.k1.zqsign"});
+    else std::filesystem::remove(work.Path() / "beta.pbo.k1.zqsign");
+    SignatureCheckWorld world;
+    World *previous = GWorld;
+    GWorld = &world;
+    client->GetMessageQueue().Clear();
+    Ask(c.index, c.files, c.level);
+    GWorld = previous;
+    EXPECT_EQ(world.checked, c.told);
+  }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "lib/Network/networkFormatExchange.hpp"
 #include "lib/World/world.hpp"
 #include "tests/lib/Network/clientMessagesFixture.hpp"
+#include "tests/lib/Ui/uiTestFixture.hpp"
 
 namespace {
 
@@ -277,6 +278,67 @@ TEST_F(ClientMessagesTest, ChatIsCutToItsFirst150CharactersAndLocalizedChatIsFor
   EXPECT_EQ(Text(GChatList()[1]._from), "Eve") << "a sender without a person is a row with the name";
   EXPECT_EQ(Text(GChatList()[0]._text), "Hello world");
   UnloadStringtable("Global");
+}
+
+// A client is built under a configuration of the test's own.
+class ClientChatSoundTest : public ClientMessagesTest {
+protected:
+  void TearDown() override {
+    ClientMessagesTest::TearDown();
+    Pars().Clear();
+  }
+  void Rebuild(const std::string &config, bool remote) {
+    Pars().Clear();
+    ASSERT_EQ(Pars().ParseText(config.c_str(), config.size(), "config.cpp"), LSOK);
+    client.reset();
+    client = remote ? std::make_unique<NetworkClientEndpoint>(nullptr, RString("host"), RString())
+                    : std::make_unique<NetworkClientEndpoint>(nullptr, 0);
+    ASSERT_EQ(clienttest::ReceiveServerFormats(*client), NMTN - 4);
+  }
+};
+
+TEST_F(ClientChatSoundTest, EveryChatRowPlaysTheConfiguredSoundOnce) {
+  const std::string configured = "class CfgInGameUI { class Chat { sound[] = {\"\\ui\\ChatIn\", 0.5, 1.25}; }; };";
+  struct Case {
+    std::string config;
+    bool remote;
+    std::vector<std::string> played;
+  };
+  const std::vector<std::string> twice = {"ui\\chatin.wss", "ui\\chatin.wss"};
+  const Case cases[] = {
+      {configured, false, twice},
+      {configured, true, twice},
+      {"", false, {}},
+      {"class CfgInGameUI { class Chat {}; };", false, {}},
+      {"class CfgInGameUI { Chat = 1; };", false, {}},
+      {"class CfgInGameUI { class Chat { sound[] = {\"chatIn\", 0.5}; }; };", false, {}},
+      {"class CfgInGameUI { class Chat { sound = \"chatIn\"; }; };", true, {}},
+      {"class CfgInGameUI { class Chat { sound[] = {\"\", 1, 1}; }; };", false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.config + (c.remote ? " (remote client)" : " (bot client)"));
+    Rebuild(c.config, c.remote);
+    GChatList().Clear();
+    uitest::UiSoundCapture capture;
+    ChatMessage chat;
+    chat.name = "Eve";
+    chat.text = "hello";
+    Feed(NMTChat, chat);
+    LocalizedChatMessage localized;
+    localized.name = "Eve";
+    localized.texts.Add(LocalizedString(RString("again"), LocalizedString::PlainText));
+    Feed(NMTLocalizedChat, localized);
+    EXPECT_EQ(GChatList().Size(), 2);
+    EXPECT_EQ(capture.Played(), c.played);
+    // No sound: not even the scene is stepped.
+    if (c.played.empty()) EXPECT_EQ(capture.sounds.commits, 0);
+    for (RecordingWave *wave : capture.sounds.Named("ui\\chatin.wss")) {
+      EXPECT_FALSE(wave->positional);
+      EXPECT_EQ(wave->Last("Repeat"), std::vector<float>{1.0f}) << "played once";
+      EXPECT_EQ(wave->Calls("SetVolume").front(), (std::vector<float>{0.5f, 1.25f, 1.0f}));
+      EXPECT_EQ(wave->GetKind(), 2);
+    }
+  }
 }
 
 // ---- the administrator's answers ----
