@@ -19,6 +19,7 @@
 #include "lib/Network/variableChatMessages.hpp"
 #include "tests/lib/Network/networkArchiveFixture.hpp"
 #include "tests/lib/Network/serverTransportFixture.hpp"
+#include "tests/lib/Network/typedValueBytes.hpp"
 
 namespace serversavetest {
 
@@ -211,17 +212,12 @@ TEST_F(ServerSaveTest, AnItemThatMakesNoSaveableMessageFailsTheLoad) {
 // the evaluator as the archive's params (as a saved game's are) and loaded
 // by another server, each with the bytes it was sent with.
 TEST_F(ServerSaveTest, KeptVariableMessagesOfClientsKeepTheirValues) {
-  auto Typed = [](const GameValue &value) {
-    QOStrStream out;
-    EXPECT_TRUE(EncodeScriptValue(value, out));
-    AutoArray<uint8_t> bytes;
-    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(uint8_t(out.Data()[i]));
-    return bytes;
-  };
   GameArrayType items;
   items.Add(GameValue(1.0f));
   items.Add(GameValue("two"));
-  const AutoArray<uint8_t> sent[3] = {Typed(GameValue(7.0f)), Typed(GameValue("ready")), Typed(GameValue(items))};
+  using networktest::TypedValueBytes;
+  const AutoArray<uint8_t> sent[3] = {TypedValueBytes(GameValue(7.0f)), TypedValueBytes(GameValue("ready")),
+                                      TypedValueBytes(GameValue(items))};
   server->GetInitMessages().Clear();
   for (const AutoArray<uint8_t> &bytes : sent) {
     auto *publicVariable = new NetworkMessagePublicVariable;

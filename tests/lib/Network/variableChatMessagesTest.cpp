@@ -28,6 +28,7 @@
 #include "tests/El/QStream/streamTestSupport.hpp"
 #include "tests/lib/Commands/gameValueFixtures.hpp"
 #include "tests/lib/Network/networkTransferFixture.hpp"
+#include "tests/lib/Network/typedValueBytes.hpp"
 
 namespace variablechatmessagestest {
 
@@ -584,13 +585,6 @@ TEST_F(VariableChatMessagesTest, AValueThatDoesNotReadIsLeftOutOfTheSaveWithOneL
 // with the same bytes: no "not saved" line.
 TEST_F(VariableChatMessagesTest, SavedVariablesKeepValuesInTheFormTheSendersWrite) {
   SetScriptValueCodec(nullptr);
-  auto Typed = [](const GameValue &value) {
-    QOStrStream out;
-    EXPECT_TRUE(EncodeScriptValue(value, out));
-    AutoArray<uint8_t> bytes;
-    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(uint8_t(out.Data()[i]));
-    return bytes;
-  };
   GameArrayType items;
   items.Add(GameValue(3.0f));
   items.Add(GameValue("b"));
@@ -602,7 +596,7 @@ TEST_F(VariableChatMessagesTest, SavedVariablesKeepValuesInTheFormTheSendersWrit
   for (const int32_t code : {NMTPublicVariable, NMTObjectSetVariable, NMTGroupSetVariable}) {
     for (const Value &v : values) {
       SCOPED_TRACE(std::to_string(code) + " " + v.label);
-      const AutoArray<uint8_t> bytes = Typed(v.value);
+      const AutoArray<uint8_t> bytes = networktest::TypedValueBytes(v.value);
       Ref<NetworkMessage> message = CreateNetworkMessage(code).release();
       if (auto *p = dynamic_cast<NetworkMessagePublicVariable *>(message.GetRef())) p->name = "v", p->value = bytes;
       if (auto *o = dynamic_cast<NetworkMessageObjectSetVariable *>(message.GetRef()))
