@@ -57,6 +57,20 @@ constexpr int32_t KeyConfigCombination = 0x1000000;
 // The smallest deflection that captures an axis.
 constexpr float KeyConfigAxisThreshold = 0.4f;
 
+// The armed half-axis deflected most beyond the threshold (0 .. count - 1
+// the positive halves, count .. 2 count - 1 the negative ones); -1 for none.
+int32_t KeyConfigStrongestHalf(const float *axes, const bool *armed, int32_t count) {
+  int32_t best = -1;
+  float deflection = KeyConfigAxisThreshold;
+  for (int32_t n = 0; n < count; ++n) {
+    const float value = axes[n];
+    const int32_t half = value >= 0 ? n : n + count;
+    const float size = value >= 0 ? value : -value;
+    if (size > deflection && armed[half]) best = half, deflection = size;
+  }
+  return best;
+}
+
 } // namespace
 
 bool IsKeyReserved(int32_t code) {
@@ -615,14 +629,7 @@ void DisplayConfigureAction::CaptureDevices() {
         stick.hatEntered[n] = false;
         take(0x40000 + stick.devicePart + n);
       }
-    int32_t best = -1;
-    float deflection = KeyConfigAxisThreshold;
-    for (int32_t n = 0; n < JoystickDevice::AxisCount; ++n) {
-      const float value = stick.axes[n];
-      const int32_t half = value >= 0 ? n : n + JoystickDevice::AxisCount;
-      const float size = value >= 0 ? value : -value;
-      if (size > deflection && stick.axisArmed[half]) best = half, deflection = size;
-    }
+    const int32_t best = KeyConfigStrongestHalf(stick.axes, stick.axisArmed, JoystickDevice::AxisCount);
     if (best >= 0) {
       stick.axisArmed[best] = false;
       take(0x30000 + stick.devicePart + best);
@@ -636,14 +643,7 @@ void DisplayConfigureAction::CaptureDevices() {
 
   HeadTracker &tracker = GHeadTracker();
   int32_t trackerCode = -1;
-  float deflection = KeyConfigAxisThreshold;
-  int32_t trackerHalf = -1;
-  for (int32_t n = 0; n < HeadTracker::AxisCount; ++n) {
-    const float value = tracker.axes[n];
-    const int32_t half = value >= 0 ? n : n + HeadTracker::AxisCount;
-    const float size = value >= 0 ? value : -value;
-    if (size > deflection && tracker.axisArmed[half]) trackerHalf = half, deflection = size;
-  }
+  const int32_t trackerHalf = KeyConfigStrongestHalf(tracker.axes, tracker.axisArmed, HeadTracker::AxisCount);
   if (trackerHalf >= 0) {
     tracker.axisArmed[trackerHalf] = false;
     trackerCode = KeyConfigTrackerBase + trackerHalf;
