@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "El/ParamFile/paramFile.hpp"
 #include "El/Stringtable/stringtable.hpp"
 #include "lib/Engine/paramFileExt.hpp"
+#include "lib/Mission/missingAddons.hpp"
 #include "lib/Ui/controlsGroup.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/inputDevices.hpp"
@@ -390,17 +390,9 @@ ActiveControllerRemovedMsgBox::ActiveControllerRemovedMsgBox(ControlsContainer *
     : MsgBox(parent, 1, text, idd, false, &button) {}
 
 Ref<MsgBox> CreateControllerRemovedMsgBox(int32_t lockedController) {
-  RString text;
-  if (lockedController >= 0) {
-    // The text's one number is filled as a text, without printf: the
-    // format comes from the string tables.
-    const RString localized = LocalizeStringByName("STR_LOCKED_CONTROLLER_REMOVED");
-    std::string format = localized.Data() ? localized.Data() : "";
-    if (const size_t at = format.find("%d"); at != std::string::npos) format[at + 1] = 's';
-    text = FillTextFormat(format.c_str(), {std::to_string(lockedController + 1).c_str()});
-  } else {
-    text = LocalizeStringByName("STR_CONTROLLER_REMOVED");
-  }
+  const RString text = lockedController >= 0 ? FormatLocalizedWithText("STR_LOCKED_CONTROLLER_REMOVED",
+                                                                        IntToString(lockedController + 1))
+                                             : LocalizeStringByName("STR_CONTROLLER_REMOVED");
   return Ref<MsgBox>(new ControllerRemovedMsgBox(nullptr, text, -1));
 }
 
