@@ -358,19 +358,15 @@ void DisplayXServer::OnButtonClicked(int32_t idc) {
       StartServer();
       return;
     }
-    const MsgBoxButton yes{XServerString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-    const MsgBoxButton no{XServerString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
     const RString format = XServerString("STR_DISP_XBOX_MP_PLAYER_COUNT");
-    CreateMsgBox(3, SentenceParamFormat::FormatValue(format.Data() ? format.Data() : "", _suggestedPlayers),
-                 PlayerCountIDD, false, &yes, &no);
+    CreateQuestionBox(SentenceParamFormat::FormatValue(format.Data() ? format.Data() : "", _suggestedPlayers),
+                      PlayerCountIDD);
     return;
   }
   case IdcCancel: {
     const AutoArray<PlayerIdentity> *identities = network.GetIdentities();
     if (identities && identities->Size() > 1) {
-      const MsgBoxButton yes{XServerString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-      const MsgBoxButton no{XServerString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-      CreateMsgBox(3, XServerString("STR_MSG_CONFIRM_TERMINATE_SESSION"), LeaveIDD, false, &yes, &no);
+      CreateQuestionBox(XServerString("STR_MSG_CONFIRM_TERMINATE_SESSION"), LeaveIDD);
     } else if (GetExitCode() < 0) {
       Exit(IdcCancel);
     }
