@@ -49,28 +49,6 @@ void XServerSetText(const ControlsContainer &display, int32_t idc, const RString
   if (ITextContainer *holder = GetTextContainer(display.GetCtrl(idc))) holder->SetText(text);
 }
 
-// The format with its first "%s" replaced by the text and "%%" by "%";
-// other conversions stay as written, so a string table's format never
-// reads an argument that is not there.
-RString XServerFormatText(const RString &format, const RString &text) {
-  const std::string in = XServerText(format);
-  std::string out;
-  bool replaced = false;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 1 < in.size() && in[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else if (!replaced && in[i] == '%' && i + 1 < in.size() && in[i + 1] == 's') {
-      out += XServerText(text);
-      replaced = true;
-      ++i;
-    } else {
-      out += in[i];
-    }
-  }
-  return RString(out.c_str());
-}
-
 ParamEntryPtr XServerWorldClass(const RString &world) {
   if (world.IsEmpty()) return ParamEntryPtr();
   ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
@@ -219,7 +197,8 @@ void DisplayXServer::FillMissionList() {
       if (!XServerWorldClass(entry.world)) continue;
       text = entry.displayName.GetLocalizedValue();
     } else {
-      text = XServerFormatText(XServerString("STR_CORRUPTED_MISSION"), entry.displayName.GetLocalizedValue());
+      const RString name = entry.displayName.GetLocalizedValue();
+      text = FillTextFormat(XServerString("STR_CORRUPTED_MISSION").Data(), {name.Data()});
     }
     const int row = missions->AddString(text);
     missions->SetValue(row, i);
@@ -334,7 +313,7 @@ void DisplayXServer::ShowLoadFailed(int32_t index) {
   const RString name =
       index >= 0 && index < _missionEntries.Size() ? _missionEntries[index].displayName.GetLocalizedValue() : RString();
   const MsgBoxButton button{XServerString("STR_DISP_CONTINUE"), MsgBoxButton::PadKeyA};
-  CreateMsgBox(1, XServerFormatText(XServerString("STR_LOAD_FAILED"), name), -1, false, &button);
+  CreateMsgBox(1, FillTextFormat(XServerString("STR_LOAD_FAILED").Data(), {name.Data()}), -1, false, &button);
 }
 
 bool DisplayXServer::LoadMissionTemplate() {
