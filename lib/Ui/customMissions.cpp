@@ -13,6 +13,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
+#include "lib/Ui/sessionBrowser.hpp"
 
 namespace {
 
@@ -37,14 +38,6 @@ bool IsListedWorld(const ParamEntry &worlds, const std::string &world) {
     if (entry && entry->IsClass() && SameText(entry->GetName().Data(), world)) return true;
   }
   return false;
-}
-
-RString WorldDescription(const char *world) {
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  ParamEntryPtr cls = worlds && worlds->IsClass() ? worlds->FindEntry(world) : ParamEntryPtr();
-  ParamEntryPtr description = cls && cls->IsClass() ? cls->FindEntry("description") : ParamEntryPtr();
-  return description && !description->IsClass() && !description->IsArray() ? RString(description->GetValue())
-                                                                            : RString();
 }
 
 } // namespace
@@ -86,7 +79,7 @@ bool AddMissionToTree(const FolderItem &folder, MissionTreeContext &context) {
       ParamEntryPtr entry = worlds->GetEntry(i);
       if (!entry || !entry->IsClass()) continue;
       const char *worldName = entry->GetName().Data();
-      CTreeItem *added = item->AddChild(WorldDescription(worldName), RString(worldName), MTWorld);
+      CTreeItem *added = item->AddChild(SessionIslandText(RString(worldName)), RString(worldName), MTWorld);
       if (!worldItem && SameText(worldName, world)) worldItem = added;
     }
   }

@@ -20,6 +20,7 @@
 #include "lib/Mission/missionLoading.hpp"
 #include "lib/Mission/missionTemplate.hpp"
 #include "lib/Network/networkManager.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
 #include "lib/Ui/inGameUI.hpp"
@@ -41,13 +42,6 @@ std::string ServerText(const RString &text) { return text.Data() ? text.Data() :
 // The profile entry of the host's difficulty.
 constexpr const char *ProfileDifficultyKey = "difficultyMP";
 
-// A text value of the class; empty when missing or not a value.
-RString ServerClassText(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  if (!entry || entry->IsClass() || entry->IsArray()) return RString();
-  return entry->GetValue();
-}
-
 } // namespace
 
 void FillServerWorldList(CListBoxContainer &list) {
@@ -64,9 +58,9 @@ void FillServerWorldList(CListBoxContainer &list) {
     if (file.IsEmpty() || !QIFStreamB::FileExist(file.Data())) continue;
     ParamEntryPtr world = worlds && worlds->IsClass() ? worlds->FindEntry(name.Data()) : ParamEntryPtr();
     if (world && !world->IsClass()) world = ParamEntryPtr();
-    const int row = list.AddString(world ? ServerClassText(*world, "description") : RString());
+    const int row = list.AddString(world ? ControlReadText(*world, "description") : RString());
     list.SetData(row, name);
-    RString icon = FindPicture(world ? ServerClassText(*world, "icon") : RString());
+    RString icon = FindPicture(world ? ControlReadText(*world, "icon") : RString());
     icon.Lower();
     AbstractTextBank *bank = GEngine ? GEngine->TextBank() : nullptr;
     if (bank && !icon.IsEmpty()) list.SetPicture(row, bank->Load(icon.Data()).GetRef());

@@ -56,11 +56,6 @@ ParamEntryPtr XServerWorldClass(const RString &world) {
   return cls && cls->IsClass() ? cls : ParamEntryPtr();
 }
 
-RString XServerClassText(const ParamEntry &cls, const char *key) {
-  ParamEntryPtr entry = cls.FindEntry(key);
-  return entry && !entry->IsClass() && !entry->IsArray() ? entry->GetValue() : RString();
-}
-
 int32_t XServerWholePosition(const CSliderContainer *slider) {
   return slider ? int32_t(std::lround(slider->GetThumbPos())) : 0;
 }
@@ -253,7 +248,7 @@ void DisplayXServer::ShowMissionInfo(int32_t index) {
   }
   const MissionEntry &entry = _missionEntries[index];
   ParamEntryPtr world = XServerWorldClass(entry.world);
-  const RString description = world ? XServerClassText(*world, "description") : RString();
+  const RString description = world ? ControlReadText(*world, "description") : RString();
   XServerSetText(*this, IdcIslandText, description.IsEmpty() ? entry.world : description);
   const int32_t server = XServerNetwork().GetMaxPlayers();
   XServerSetText(*this, IdcMinPlayers, XServerRString(std::to_string(std::min(server, entry.minPlayers))));

@@ -9,17 +9,12 @@
 #include "lib/Landscape/clock.hpp"
 #include "lib/Landscape/mapGrid.hpp"
 #include "lib/Ui/buttons.hpp"
+#include "lib/Ui/controlDrawing.hpp"
 #include "lib/Ui/input.hpp"
 #include "lib/Ui/staticControls.hpp"
 #include "lib/Ui/uiDisplays.hpp"
 
 namespace {
-
-// The string entry of the class; empty when missing or not a value.
-RString HintEntryText(const ParamEntry &cls, const char *name) {
-  ParamEntryPtr entry = cls.FindEntry(name);
-  return entry && !entry->IsClass() && !entry->IsArray() ? RString(entry->GetValue()) : RString();
-}
 
 void MoveTop(Control *control, float top) {
   if (!control) return;
@@ -98,7 +93,7 @@ DisplayHintCEx::DisplayHintCEx(ControlsContainer *, const RString &title, const 
   if (!paragraphs) return;
   // One picture, space and break node, shared by every paragraph.
   Ref<INode> image(CreateTextImage(nullptr));
-  SetTextAttribute(image.GetRef(), "image", cls && cls->IsClass() ? HintEntryText(*cls, "indent") : RString());
+  SetTextAttribute(image.GetRef(), "image", cls && cls->IsClass() ? ControlReadText(*cls, "indent") : RString());
   Ref<INode> space(CreateTextASCII(nullptr, RString(" ")));
   Ref<INode> lineBreak(CreateTextBreak(nullptr));
   _shown = new NodeStructured();
@@ -206,7 +201,7 @@ constexpr float NotebookDay = 120.0f, NotebookHours = 10.0f;
 } // namespace
 
 DisplayNotebook::DisplayNotebook(ControlsContainer *, const ParamEntry &cls) {
-  for (int i = 0; i < 5; ++i) _pictures[i] = HintEntryText(cls, NotebookPictureKeys[i]);
+  for (int i = 0; i < 5; ++i) _pictures[i] = ControlReadText(cls, NotebookPictureKeys[i]);
 }
 
 Control *DisplayNotebook::OnCreateCtrl(int32_t type, int32_t idc, const ParamEntry &cls) {
