@@ -4,6 +4,7 @@
 #include <string>
 
 #include "El/FileServer/fileServer.hpp"
+#include "El/QStream/fileBuffer.hpp"
 #include "El/QStream/fileFunctions.hpp"
 #include "El/QStream/qbank.hpp"
 #include "El/QStream/qstream.hpp"
@@ -222,13 +223,16 @@ int32_t ProfileMPDifficulty(int32_t fallback) {
 
 void DisplayServer::LoadDifficulty() { _difficulty = ProfileMPDifficulty(_difficulty); }
 
-void DisplayServer::SaveDifficulty() {
-  const Config &config = Glob().config;
-  if (_difficulty < 0 || _difficulty >= config.diffSettings.Size()) return;
-  ParamFile profile;
-  if (!ParseUserParams(profile)) return;
-  (void)SaveProfileText(ProfileDifficultyKey, config.diffSettings[_difficulty].name);
+void SaveProfileMPDifficulty(int32_t difficulty) {
+  const AutoArray<DifficultySettings> &levels = Glob().config.diffSettings;
+  if (difficulty < 0 || difficulty >= levels.Size()) return;
+  // A profile that is not there is not made here.
+  const RString path = GetCurrentUserParamsPath();
+  if (path.IsEmpty() || !QIFStream::FileExists(path.Data())) return;
+  (void)SaveProfileText(ProfileDifficultyKey, levels[difficulty].name);
 }
+
+void DisplayServer::SaveDifficulty() { SaveProfileMPDifficulty(_difficulty); }
 
 CListBoxContainer *DisplayServer::WorldList() const {
   return dynamic_cast<CListBoxContainer *>(GetCtrl(IDCWorldList));

@@ -34,6 +34,10 @@ RString GetServerPassword();
 // The difficulty the profile's "difficultyMP" names; the fallback without a
 // profile, without the entry or for a name the difficulty table lacks.
 int32_t ProfileMPDifficulty(int32_t fallback);
+// Writes the difficulty's name as the profile's "difficultyMP"; nothing
+// for an index outside the difficulty table, without a profile file or
+// when the profile does not parse.
+void SaveProfileMPDifficulty(int32_t difficulty);
 
 class DisplayServer : public Display {
 public:

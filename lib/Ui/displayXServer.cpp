@@ -10,7 +10,6 @@
 #include "Es/Framework/appFrame.hpp"
 #include "Es/Platform/files.hpp"
 #include "Es/Strings/crt.hpp"
-#include "lib/Engine/userConfig.hpp"
 #include "lib/Mission/missionLoading.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkServer.hpp"
@@ -27,7 +26,6 @@
 #include "lib/Ui/sessionFilter.hpp"
 #include "lib/Ui/sliders.hpp"
 #include "lib/Ui/uiControls.hpp"
-#include "lib/Ui/userProfile.hpp"
 #include "lib/Ui/xMultiplayerSetup.hpp"
 #include "lib/Vehicles/transportRadioParams.hpp"
 #include "lib/World/glob.hpp"
@@ -35,7 +33,6 @@
 namespace {
 
 constexpr int32_t XServerNobody = PlayerRole::AIPlayer;
-constexpr const char *XServerDifficultyKey = "difficultyMP";
 // The player controls a console session layer owns.
 constexpr int32_t XServerPlayerControls[] = {108, 112, 115, 109, 113, 114};
 constexpr int32_t XServerUnusedControls[] = {120, 121, 122};
@@ -375,13 +372,7 @@ void DisplayXServer::StartServer() {
 
 void DisplayXServer::LoadDifficulty() { _difficulty = ProfileMPDifficulty(_difficulty); }
 
-void DisplayXServer::SaveDifficulty() {
-  const AutoArray<DifficultySettings> &settings = Glob().config.diffSettings;
-  if (_difficulty < 0 || _difficulty >= settings.Size()) return;
-  ParamFile profile;
-  if (!ParseUserParams(profile)) return;
-  (void)SaveProfileText(XServerDifficultyKey, settings[_difficulty].name);
-}
+void DisplayXServer::SaveDifficulty() { SaveProfileMPDifficulty(_difficulty); }
 
 // ---- role assignment ----
 
