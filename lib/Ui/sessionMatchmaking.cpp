@@ -263,14 +263,8 @@ void DisplayLive::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   }
   case HostOfferIDD:
     Display::OnChildDestroyed(idd, exitCode);
-    if (exitCode == HostOfferExitCode) {
-      MsgBoxButton yes, no;
-      yes.text = LocalizeStringByName("STR_DISP_XBOX_HINT_YES");
-      yes.key = MsgBoxButton::PadKeyA;
-      no.text = LocalizeStringByName("STR_DISP_XBOX_HINT_NO");
-      no.key = MsgBoxButton::PadKeyB;
-      CreateMsgBox(3, LocalizeStringByName("STR_XBOX_MSG_HOST_SESSION"), HostQuestionIDD, false, &yes, &no);
-    }
+    if (exitCode == HostOfferExitCode)
+      CreateQuestionBox(LocalizeStringByName("STR_XBOX_MSG_HOST_SESSION"), HostQuestionIDD);
     return;
   case HostQuestionIDD:
     Display::OnChildDestroyed(idd, exitCode);
