@@ -13,6 +13,7 @@
 #include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/sessionBrowser.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/World/glob.hpp"
@@ -34,7 +35,7 @@ void ShowSessionPanel(const Display &display, const SessionInfo &session, bool h
   SetLinkText(display, 129, session._name);
   SetLinkText(display, 130, SessionGameTypeText(session._gameType, "name"));
   SetLinkText(display, 131, session._mission);
-  SetLinkText(display, 132, SessionIslandText(session._island));
+  SetLinkText(display, 132, MPSetupIslandText(session._island));
   SetLinkText(display, 133, hasKey ? SessionStateText(session) : RString());
   SetLinkText(display, 134, SessionTimeLeftText(session));
   SetLinkText(display, 135, hasKey ? SessionPlayersText(session) : RString());
