@@ -63,12 +63,9 @@ RString SetupClassText(const ParamEntry &cls, const char *key) {
   return entry->GetValue();
 }
 
-
 // The call sign of the group a role belongs to: the automatic name of the
 // group's id.
 RString RoleGroupCallSign(const PlayerRole &role) { return AIGroup::NameFromIndex(role.groupIndex - 1); }
-
-
 
 // Counts the roles held by a connected player (one with an identity).
 int CountConnectedRoles() {
@@ -81,7 +78,6 @@ int CountConnectedRoles() {
   return count;
 }
 
-
 bool AnyRoleWithAI() {
   const NetworkManager &network = SetupNetwork();
   for (int i = 0; i < network.NPlayerRoles(); ++i) {
@@ -90,9 +86,6 @@ bool AnyRoleWithAI() {
   }
   return false;
 }
-
-
-
 
 const char *RolesTitleKey(int32_t side) {
   switch (side) {
@@ -149,10 +142,7 @@ bool MPSetupLaunchNeedsConfirmation(int identities) {
 }
 
 void MPSetupAskLaunch(ControlsContainer &display) {
-  const MsgBoxButton yes{SetupString("STR_DISP_XBOX_HINT_YES"), MsgBoxButton::PadKeyA};
-  const MsgBoxButton no{SetupString("STR_DISP_XBOX_HINT_NO"), MsgBoxButton::PadKeyB};
-  display.CreateMsgBox(3, SetupString("STR_MSG_LAUNCH_GAME"), DisplayMultiplayerSetup::LaunchConfirmIDD, false, &yes,
-                       &no);
+  display.CreateQuestionBox(SetupString("STR_MSG_LAUNCH_GAME"), DisplayMultiplayerSetup::LaunchConfirmIDD);
 }
 
 const char *const MPSetupSidePictureKeys[9] = {"none",         "westUnlocked", "westLocked",

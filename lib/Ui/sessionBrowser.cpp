@@ -25,6 +25,7 @@
 #include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/scrollBar.hpp"
 #include "lib/Ui/sessionDisplays.hpp"
 #include "lib/Ui/staticControls.hpp"
@@ -299,13 +300,6 @@ RString SessionStateText(const SessionInfo &session) {
   return state ? LocalizeStringByName(state) : RString();
 }
 
-RString SessionIslandText(const RString &island) {
-  if (island.IsEmpty()) return RString();
-  ParamEntryPtr worlds = Pars().FindEntry("CfgWorlds");
-  ParamEntryPtr world = worlds && worlds->IsClass() ? worlds->FindEntry(island.Data()) : ParamEntryPtr();
-  return world && world->IsClass() ? ControlReadText(*world, "description") : RString();
-}
-
 RString SessionTimeLeftText(const SessionInfo &session) {
   if (session._mission.IsEmpty() || session._timeLeft < 1) return RString();
   return BrowserFormatNumber("STR_TIME_LEFT", session._timeLeft, true);
@@ -571,7 +565,7 @@ void DisplayMultiplayer::UpdateSessionInfo() {
   SetBrowserText(*this, 147, BrowserFormatNumber("STR_SESSION_REQUIRED", session->_requiredVersion * 0.01, false),
                  version(session->_badRequiredVersion));
   SetBrowserText(*this, 148, session->_mod, version(session->_badMod));
-  SetBrowserText(*this, 132, SessionIslandText(session->_island));
+  SetBrowserText(*this, 132, MPSetupIslandText(session->_island));
   SetBrowserText(*this, 138, SessionDifficultyName(session->_difficulty));
   SetBrowserText(*this, 134, SessionTimeLeftText(*session));
   SetBrowserText(*this, 149, RString());

@@ -42,9 +42,6 @@ const char *SessionGameStateName(int32_t gameState);
 // The localized name of the host's state; empty for a state without one
 // and for a session of a bad actual or required version.
 RString SessionStateText(const SessionInfo &session);
-// The "description" of the world's class in "CfgWorlds"; empty for an
-// empty name or a world without a class.
-RString SessionIslandText(const RString &island);
 // "STR_TIME_LEFT" as the format of the minutes left when the session has a
 // mission and at least a minute left; else empty.
 RString SessionTimeLeftText(const SessionInfo &session);

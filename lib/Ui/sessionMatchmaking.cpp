@@ -13,6 +13,7 @@
 #include "lib/Ui/displayServer.hpp"
 #include "lib/Ui/gameConfig.hpp"
 #include "lib/Ui/listBoxContainer.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 #include "lib/Ui/sessionBrowser.hpp"
 #include "lib/Ui/uiControls.hpp"
 #include "lib/World/glob.hpp"
@@ -34,7 +35,7 @@ void ShowSessionPanel(const Display &display, const SessionInfo &session, bool h
   SetLinkText(display, 129, session._name);
   SetLinkText(display, 130, SessionGameTypeText(session._gameType, "name"));
   SetLinkText(display, 131, session._mission);
-  SetLinkText(display, 132, SessionIslandText(session._island));
+  SetLinkText(display, 132, MPSetupIslandText(session._island));
   SetLinkText(display, 133, hasKey ? SessionStateText(session) : RString());
   SetLinkText(display, 134, SessionTimeLeftText(session));
   SetLinkText(display, 135, hasKey ? SessionPlayersText(session) : RString());
@@ -263,14 +264,8 @@ void DisplayLive::OnChildDestroyed(int32_t idd, int32_t exitCode) {
   }
   case HostOfferIDD:
     Display::OnChildDestroyed(idd, exitCode);
-    if (exitCode == HostOfferExitCode) {
-      MsgBoxButton yes, no;
-      yes.text = LocalizeStringByName("STR_DISP_XBOX_HINT_YES");
-      yes.key = MsgBoxButton::PadKeyA;
-      no.text = LocalizeStringByName("STR_DISP_XBOX_HINT_NO");
-      no.key = MsgBoxButton::PadKeyB;
-      CreateMsgBox(3, LocalizeStringByName("STR_XBOX_MSG_HOST_SESSION"), HostQuestionIDD, false, &yes, &no);
-    }
+    if (exitCode == HostOfferExitCode)
+      CreateQuestionBox(LocalizeStringByName("STR_XBOX_MSG_HOST_SESSION"), HostQuestionIDD);
     return;
   case HostQuestionIDD:
     Display::OnChildDestroyed(idd, exitCode);
