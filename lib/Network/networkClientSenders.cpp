@@ -1039,3 +1039,13 @@ bool EncodeScriptValue(const GameValue &value, QOStream &out) {
   if (body.DataSize()) out.Write(body.Data(), body.DataSize());
   return true;
 }
+
+bool EncodeScriptValue(const GameValue &value, AutoArray<uint8_t> &bytes) {
+  bytes.Clear();
+  QOStrStream out;
+  if (!EncodeScriptValue(value, out)) return false;
+  const auto *data = reinterpret_cast<const uint8_t *>(out.Data());
+  bytes.Realloc(int(out.DataSize()));
+  for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
+  return true;
+}
