@@ -293,20 +293,14 @@ RString NetworkClientEndpoint::GetStatusText() const {
 
 // ---- the manager's operations ----
 
-namespace {
-NetworkClientEndpoint *VariablesEndpoint(const NetworkManager &manager) {
-  return dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
-}
-} // namespace
-
 void NetworkManager::PublicVariable(const RString &name) {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->PublicVariable(name);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->PublicVariable(name);
 }
 
 void NetworkManager::ClearPublicVariables() {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->ClearPublicVariables();
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->ClearPublicVariables();
 }
 
 void NetworkManager::SendPublicVariables() {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->SendPublicVariables();
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->SendPublicVariables();
 }
