@@ -11,6 +11,7 @@
 
 #include "El/Evaluator/gameValue.hpp"
 #include "El/QStream/qstream.hpp"
+#include "Es/Containers/array.hpp"
 
 // The client states a sender sends in: any; only while the game runs
 // ("BRIEFING READ", 10); from "MISSION RECEIVED" (7) on; from "BRIEFING
@@ -58,3 +59,6 @@ constexpr int32_t ClientUploadSegmentSize = 462;
 // "Transfer of uninitialized variables is not supported", writes nothing
 // and answers false; false too when the value's own serialization fails.
 [[nodiscard]] bool EncodeScriptValue(const GameValue &value, QOStream &out);
+// The same into the bytes a variable message carries: emptied first, and
+// left empty when the value cannot be written.
+[[nodiscard]] bool EncodeScriptValue(const GameValue &value, AutoArray<uint8_t> &bytes);

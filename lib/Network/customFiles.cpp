@@ -76,18 +76,31 @@ NETWORK_SESSION_TRANSFER(DeleteCustomFiles, DeleteCustomFilesMessage, NETWORK_DE
 
 // ---- files ----
 
-uint32_t FileCRC(const char *fileName) {
+bool ReadFileCRC(const char *fileName, uint32_t &crc, uint64_t &bytesRead) {
   CRCCalculator calculator;
+  bytesRead = 0;
   const Platform::FileHandle file = Platform::OpenRead(fileName ? fileName : "");
-  if (file == Platform::InvalidFile) return ~calculator.Add(nullptr, 0);
+  if (file == Platform::InvalidFile) {
+    crc = ~calculator.Add(nullptr, 0);
+    return false;
+  }
   std::vector<unsigned char> block(FileCRCBlockSize);
   for (;;) {
     const int64_t read = Platform::ReadFile(file, block.data(), block.size());
     if (read <= 0) break;
     (void)calculator.Add(block.data(), int32_t(read));
+    bytesRead += uint64_t(read);
   }
   Platform::CloseFile(file);
-  return ~calculator.Add(nullptr, 0);
+  crc = ~calculator.Add(nullptr, 0);
+  return true;
+}
+
+uint32_t FileCRC(const char *fileName) {
+  uint32_t crc = 0;
+  uint64_t bytesRead = 0;
+  (void)ReadFileCRC(fileName, crc, bytesRead);
+  return crc;
 }
 
 RString CustomFilesPlayerFolder(const RString &name) {
@@ -177,19 +190,10 @@ bool CachedMissionMatches(const char *fileName, int32_t sizeLow, int32_t sizeHig
   Platform::FileInfo info;
   if (!Platform::GetFileInfo(fileName ? fileName : "", info) || !info.isRegular) return false;
   if (info.size != uint64_t(uint32_t(sizeLow))) return false;
-  CRCCalculator calculator;
-  const Platform::FileHandle file = Platform::OpenRead(fileName);
-  if (file == Platform::InvalidFile) return false;
-  std::vector<unsigned char> block(CachedMissionBlockSize);
+  uint32_t fileCrc = 0;
   uint64_t total = 0;
-  for (;;) {
-    const int64_t read = Platform::ReadFile(file, block.data(), block.size());
-    if (read <= 0) break;
-    (void)calculator.Add(block.data(), int32_t(read));
-    total += uint64_t(read);
-  }
-  Platform::CloseFile(file);
-  return total == info.size && ~calculator.Add(nullptr, 0) == uint32_t(crc);
+  if (!ReadFileCRC(fileName, fileCrc, total)) return false;
+  return total == info.size && fileCrc == uint32_t(crc);
 }
 
 bool NetworkClientEndpoint::UseCachedMission(const RString &path, const MissionHeader &header) {

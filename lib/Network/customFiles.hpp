@@ -86,6 +86,9 @@ constexpr int32_t FileCRCBlockSize = 64 * 1024;
 // 0xFFFFFFFF, not reflected, the result inverted), read in 64 KB blocks;
 // the CRC of no bytes (0) when the file cannot be opened.
 uint32_t FileCRC(const char *fileName);
+// The same CRC with the number of bytes read; false, with the CRC of no
+// bytes and none read, when the file cannot be opened.
+bool ReadFileCRC(const char *fileName, uint32_t &crc, uint64_t &bytesRead);
 
 // The progress command the server sends a player whose files it is
 // distributing: the sum of segments to send, then the sum sent, as two
@@ -124,8 +127,6 @@ bool IsPlayerCustomFile(const RString &dst, const RString &name);
 // outside the player's folder is never wanted and never read.
 void ListWantedCustomFiles(const RString &name, const AutoArray<CustomFileInfo> &files, AutoArray<int> &wanted);
 
-// The bytes a cached mission is read in to compute its CRC.
-constexpr int32_t CachedMissionBlockSize = 64 * 1024;
 // Whether the file (a full name) has the size (low and high halves) and
 // CRC-32 a mission header announces: a size that differs, or any high half,
 // answers false before the file is read; a missing file answers false.

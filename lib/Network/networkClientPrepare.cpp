@@ -8,6 +8,7 @@
 #include "El/Evaluator/gameState.hpp"
 #include "El/QStream/fileBuffer.hpp"
 #include "Es/Framework/appFrame.hpp"
+#include "Es/Strings/nameParts.hpp"
 #include "lib/AI/aiBrain.hpp"
 #include "lib/AI/aiStats.hpp"
 #include "lib/AI/aiSubgroup.hpp"
@@ -44,14 +45,10 @@ std::string RoleObjectText(const Object *object) {
 
 std::string RoleText(const RString &text) { return text.Data() ? text.Data() : ""; }
 
-// The file name without its extension (the text after the last '.' of
-// its last component).
+// The file name without its extension.
 RString WithoutExtension(const RString &name) {
   const std::string text = RoleText(name);
-  const size_t slash = text.find_last_of("\\/");
-  const size_t dot = text.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-  return RString(text.substr(0, dot).c_str());
+  return RString(text.substr(0, ExtensionStart(text)).c_str());
 }
 
 // Stands the person at the position, moved to the nearest free place and

@@ -136,11 +136,6 @@ Person *WaitingRespawnUnit(Transport *vehicle) {
   return brain && brain->GetLifeState() == RespawnLifeWaiting ? person : nullptr;
 }
 
-// The client endpoint of the manager, or null.
-NetworkClientEndpoint *RespawnClient(const NetworkManager &manager) {
-  return dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
-}
-
 // Whether the client takes respawn requests: states 8 to 10.
 bool TakesRespawns(const NetworkClientEndpoint *client) {
   return client && client->GetClientState() >= NCSGameLoaded && client->GetClientState() <= NCSBriefingRead;
@@ -612,44 +607,44 @@ void NetworkClientEndpoint::AddWreck(Transport *wreck) {
 // ---- the network manager's respawn services ----
 
 float NetworkManager::GetRespawnRemainingTime() const {
-  const NetworkClientEndpoint *client = RespawnClient(*this);
+  const NetworkClientEndpoint *client = GetClientEndpoint();
   return client ? client->GetRespawnRemainingTime() : -1.0f;
 }
 
 float NetworkManager::GetVehicleRespawnRemainingTime() const {
-  const NetworkClientEndpoint *client = RespawnClient(*this);
+  const NetworkClientEndpoint *client = GetClientEndpoint();
   return client ? client->GetVehicleRespawnRemainingTime() : -1.0f;
 }
 
 void NetworkManager::AddBody(Person *body) {
-  if (NetworkClientEndpoint *client = RespawnClient(*this)) client->AddBody(body);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->AddBody(body);
 }
 
 int32_t NetworkManager::GetRespawnMode() const {
-  const NetworkClientEndpoint *client = RespawnClient(*this);
+  const NetworkClientEndpoint *client = GetClientEndpoint();
   const MissionHeader *header = client ? client->GetMissionHeader() : nullptr;
   return header ? header->respawn : 0;
 }
 
 float NetworkManager::GetRespawnDelay() const {
-  const NetworkClientEndpoint *client = RespawnClient(*this);
+  const NetworkClientEndpoint *client = GetClientEndpoint();
   const MissionHeader *header = client ? client->GetMissionHeader() : nullptr;
   return header ? header->respawnDelay : 0.0f;
 }
 
 float NetworkManager::GetRespawnVehicleDelay() const {
-  const NetworkClientEndpoint *client = RespawnClient(*this);
+  const NetworkClientEndpoint *client = GetClientEndpoint();
   const MissionHeader *header = client ? client->GetMissionHeader() : nullptr;
   return header ? header->respawnVehicleDelay : 0.0f;
 }
 
 void NetworkManager::Respawn(Person *person, const Vector3P &position) {
-  NetworkClientEndpoint *client = RespawnClient(*this);
+  NetworkClientEndpoint *client = GetClientEndpoint();
   if (TakesRespawns(client)) client->AddRespawnPerson(person, position, 1.0f);
 }
 
 void NetworkManager::RespawnVehicle(EntityAI *vehicle, const Vector3P &position) {
-  NetworkClientEndpoint *client = RespawnClient(*this);
+  NetworkClientEndpoint *client = GetClientEndpoint();
   if (auto *transport = dynamic_cast<Transport *>(vehicle); transport && TakesRespawns(client))
     client->AddRespawnVehicle(transport, position, 1.0f);
 }

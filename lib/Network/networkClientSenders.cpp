@@ -183,7 +183,7 @@ namespace {
 // The client of the manager when the sender of the type sends in its
 // state; null otherwise (no client, or a state the row excludes).
 NetworkClientEndpoint *OpenSender(const NetworkManager &manager, int32_t type) {
-  auto *client = dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
+  NetworkClientEndpoint *client = manager.GetClientEndpoint();
   return client && client->IsSenderOpen(type) ? client : nullptr;
 }
 
@@ -706,74 +706,68 @@ AutoArray<LocalizedString> ChatLocalizedTexts(const RString &key, const AutoArra
 
 // ---- the rows the client's own senders take ----
 
-namespace {
-NetworkClientEndpoint *ManagerEndpoint(const NetworkManager &manager) {
-  return dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
-}
-} // namespace
-
 void NetworkManager::PlaySound(const RString &name, const Vector3P &position, const Vector3P &speed, float volume,
                                float frequency, AbstractWave *wave) {
-  if (auto *client = ManagerEndpoint(*this)) client->PlaySound(name, position, speed, volume, frequency, wave);
+  if (auto *client = GetClientEndpoint()) client->PlaySound(name, position, speed, volume, frequency, wave);
 }
 
 void NetworkManager::SoundState(AbstractWave *wave, int32_t state) {
-  if (auto *client = ManagerEndpoint(*this)) client->SoundState(wave, state);
+  if (auto *client = GetClientEndpoint()) client->SoundState(wave, state);
 }
 
 void NetworkManager::AssignPlayer(int32_t role, int32_t player, int32_t flags) {
-  if (auto *client = ManagerEndpoint(*this)) client->AssignPlayer(role, player, flags, false);
+  if (auto *client = GetClientEndpoint()) client->AssignPlayer(role, player, flags, false);
 }
 
 void NetworkManager::ChatChannel(int32_t channel, const RString &text) {
-  if (auto *client = ManagerEndpoint(*this)) client->ChatChannel(channel, text);
+  if (auto *client = GetClientEndpoint()) client->ChatChannel(channel, text);
 }
 
 void NetworkManager::Chat(int32_t channel, const RString &sender, const AutoArray<NetworkObject *> &units,
                           const RString &text) {
-  if (auto *client = ManagerEndpoint(*this)) client->Chat(channel, sender, units, text);
+  if (auto *client = GetClientEndpoint()) client->Chat(channel, sender, units, text);
 }
 
 void NetworkManager::ChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
                               const RString &text) {
-  if (auto *client = ManagerEndpoint(*this)) client->ChatUnit(channel, sender, units, text);
+  if (auto *client = GetClientEndpoint()) client->ChatUnit(channel, sender, units, text);
 }
 
 void NetworkManager::LocalizedChat(int32_t channel, const RString &key, const AutoArray<RString> &args) {
-  if (auto *client = ManagerEndpoint(*this))
+  if (auto *client = GetClientEndpoint())
     client->LocalizedChat(channel, RString(), AutoArray<NetworkObject *>(), ChatLocalizedTexts(key, args));
 }
 
 void NetworkManager::LocalizedChatUnit(int32_t channel, NetworkObject *sender, const AutoArray<NetworkObject *> &units,
                                        const RString &key, const AutoArray<RString> &args) {
-  if (auto *client = ManagerEndpoint(*this))
+  if (auto *client = GetClientEndpoint())
     client->LocalizedChatUnit(channel, sender, units, ChatLocalizedTexts(key, args));
 }
 
 void NetworkManager::LocalizedChatChannel(int32_t channel, const RString &key, const AutoArray<RString> &args) {
-  if (auto *client = ManagerEndpoint(*this)) client->LocalizedChatChannel(channel, ChatLocalizedTexts(key, args));
+  if (auto *client = GetClientEndpoint()) client->LocalizedChatChannel(channel, ChatLocalizedTexts(key, args));
 }
 
 void NetworkManager::RadioChat(int32_t channel, AIBrain *sender, const AutoArray<NetworkObject *> &units,
                                const RString &text, const AutoArray<RadioWord> &words) {
-  if (auto *client = ManagerEndpoint(*this)) client->RadioChat(channel, sender, units, text, words);
+  if (auto *client = GetClientEndpoint()) client->RadioChat(channel, sender, units, text, words);
 }
 
 void NetworkManager::RadioChatWave(int32_t channel, const AutoArray<NetworkObject *> &units, const RString &wave,
                                    AIBrain *sender, const RString &senderName) {
-  if (auto *client = ManagerEndpoint(*this)) client->RadioChatWave(channel, units, wave, sender, senderName);
+  if (auto *client = GetClientEndpoint()) client->RadioChatWave(channel, units, wave, sender, senderName);
 }
 
 void NetworkManager::TransferFile(const RString &destination, const RString &source) {
-  if (auto *client = ManagerEndpoint(*this)) (void)client->TransferFileToServer(destination, source);
+  if (auto *client = GetClientEndpoint()) (void)client->TransferFileToServer(destination, source);
 }
 
 void NetworkManager::SelectMission(const RString &mission, int32_t value) {
-  if (auto *client = ManagerEndpoint(*this)) client->SelectMission(mission, value);
+  if (auto *client = GetClientEndpoint()) client->SelectMission(mission, value);
 }
 
 void NetworkManager::VoteMission(const RString &mission, int32_t value) {
-  if (auto *client = ManagerEndpoint(*this)) client->VoteMission(mission, value);
+  if (auto *client = GetClientEndpoint()) client->VoteMission(mission, value);
 }
 
 // ---- the client's senders with steps of their own ----
@@ -1037,5 +1031,15 @@ bool EncodeScriptValue(const GameValue &value, QOStream &out) {
   WriteUint32(out, uint32_t(length));
   if (length) out.Write(name, uint32_t(length));
   if (body.DataSize()) out.Write(body.Data(), body.DataSize());
+  return true;
+}
+
+bool EncodeScriptValue(const GameValue &value, AutoArray<uint8_t> &bytes) {
+  bytes.Clear();
+  QOStrStream out;
+  if (!EncodeScriptValue(value, out)) return false;
+  const auto *data = reinterpret_cast<const uint8_t *>(out.Data());
+  bytes.Realloc(int(out.DataSize()));
+  for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
   return true;
 }

@@ -33,25 +33,19 @@ void NetworkClientEndpoint::AskForAirportSetSide(int32_t airport, int32_t side) 
 
 // ---- the network manager's forwarders ----
 
-namespace {
-NetworkClientEndpoint *ServicesClient(const NetworkManager &manager) {
-  return dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
-}
-}  // namespace
-
 void NetworkManager::GetLastTransferInfo(int32_t &received, int32_t &total) const {
-  if (const NetworkClientEndpoint *client = ServicesClient(*this)) client->GetLastTransferInfo(received, total);
+  if (const NetworkClientEndpoint *client = GetClientEndpoint()) client->GetLastTransferInfo(received, total);
 }
 
 void NetworkManager::GetMissionParams(float &first, float &second) const {
-  if (const NetworkClientEndpoint *client = ServicesClient(*this))
+  if (const NetworkClientEndpoint *client = GetClientEndpoint())
     first = client->GetMissionParam1(), second = client->GetMissionParam2();
 }
 
 void NetworkManager::SetMissionParams(float first, float second, bool updateOnly) {
-  if (NetworkClientEndpoint *client = ServicesClient(*this)) client->SetMissionParams(first, second, updateOnly);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->SetMissionParams(first, second, updateOnly);
 }
 
 void NetworkManager::AskForAirportSetSide(int32_t airport, int32_t side) {
-  if (NetworkClientEndpoint *client = ServicesClient(*this)) client->AskForAirportSetSide(airport, side);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->AskForAirportSetSide(airport, side);
 }

@@ -389,9 +389,9 @@ void NetworkClientEndpoint::ProcessSelectPlayer(Person *person, bool respawn, co
 // ---- the manager's rows ----
 
 void NetworkManager::GetSwitchableUnits(AutoArray<Person *> &units, const Person *player) const {
-  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->GetSwitchableUnits(units, player);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->GetSwitchableUnits(units, player);
 }
 
 void NetworkManager::AskForTeamSwitch(Person *from, Person *to, EntityAI *killer, bool respawn) {
-  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->AskForTeamSwitch(from, to, killer, respawn);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->AskForTeamSwitch(from, to, killer, respawn);
 }

@@ -95,8 +95,8 @@ bool VariablesDecodeBytes(const AutoArray<uint8_t> &bytes, GameValue &value, con
 void NetworkClientEndpoint::PublicVariable(const RString &name) {
   const GameValue value = GlobalGameState().VarGet(VariablesText(name), VariablesMissionNamespace());
   if (!value.GetData() || value.IsNil()) return;
-  QOStrStream encoded;
-  if (!EncodeScriptValue(value, encoded)) return;
+  PublicVariableMessage message;
+  if (!EncodeScriptValue(value, message.value)) return;
   if (VariablesNamesUnannounced(value)) {
     // Kept once: a script publishing the name every frame before the
     // object is announced must not grow the list without end.
@@ -106,11 +106,7 @@ void NetworkClientEndpoint::PublicVariable(const RString &name) {
     if (!kept) _pendingPublicVariables.Add(name);
     if (_clientState < NCSGameLoaded) return;
   }
-  PublicVariableMessage message;
   message.name = name;
-  const auto *data = reinterpret_cast<const uint8_t *>(encoded.Data());
-  message.value.Realloc(int(encoded.DataSize()));
-  for (uint32_t i = 0; i < encoded.DataSize(); ++i) message.value.Add(data[i]);
   SendGameMessage(message);
 }
 
@@ -297,20 +293,14 @@ RString NetworkClientEndpoint::GetStatusText() const {
 
 // ---- the manager's operations ----
 
-namespace {
-NetworkClientEndpoint *VariablesEndpoint(const NetworkManager &manager) {
-  return dynamic_cast<NetworkClientEndpoint *>(manager.GetClient());
-}
-} // namespace
-
 void NetworkManager::PublicVariable(const RString &name) {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->PublicVariable(name);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->PublicVariable(name);
 }
 
 void NetworkManager::ClearPublicVariables() {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->ClearPublicVariables();
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->ClearPublicVariables();
 }
 
 void NetworkManager::SendPublicVariables() {
-  if (NetworkClientEndpoint *client = VariablesEndpoint(*this)) client->SendPublicVariables();
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->SendPublicVariables();
 }

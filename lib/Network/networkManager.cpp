@@ -231,9 +231,13 @@ void NetworkManager::AskForCreateUnit(NetworkObject *group, const RString &type,
   SendMsg(&message);
 }
 
+NetworkClientEndpoint *NetworkManager::GetClientEndpoint() const {
+  return dynamic_cast<NetworkClientEndpoint *>(GetClient());
+}
+
 void NetworkManager::SendMsg(NetworkSimpleObject *object) {
   if (!object) return;
-  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) client->SendGameMessage(*object);
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) client->SendGameMessage(*object);
 }
 
 // ---- the server's pool ----
@@ -532,7 +536,7 @@ int32_t NetworkManager::SerializeMP(ParamArchive &ar) {
       return result;
     }
   }
-  if (auto *client = dynamic_cast<NetworkClientEndpoint *>(GetClient())) {
+  if (NetworkClientEndpoint *client = GetClientEndpoint()) {
     if (const int32_t result = client->SerializeMP(ar)) {
       ReportFailedStatement("_client->SerializeMP(ar)");
       return result;

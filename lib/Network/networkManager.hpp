@@ -20,6 +20,7 @@
 #include "lib/Network/sessionMessageItems.hpp"
 
 class NetworkClient;
+class NetworkClientEndpoint;
 class NetworkServer;
 class SessionEnum;
 class Texture;
@@ -148,6 +149,8 @@ public:
   // This machine's multiplayer client; null without one (single player, or
   // a machine that only runs the server).
   virtual NetworkClient *GetClient() const { return _client.get(); }
+  // The client when it is the session's endpoint; null otherwise.
+  NetworkClientEndpoint *GetClientEndpoint() const;
   // Whether the local object stands still for the network's updates; no
   // without a client.
   virtual bool IsStandingStill(const NetworkObject &object) const { return false; }

@@ -21,13 +21,7 @@ namespace {
 class NetworkTypedValueCodec : public ScriptValueCodec {
 public:
   bool Encode(const GameValue &value, AutoArray<uint8_t> &bytes) const override {
-    bytes.Clear();
-    QOStrStream out;
-    if (!EncodeScriptValue(value, out)) return false;
-    const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
-    bytes.Realloc(static_cast<int>(out.DataSize()));
-    for (uint32_t i = 0; i < out.DataSize(); ++i) bytes.Add(data[i]);
-    return true;
+    return EncodeScriptValue(value, bytes);
   }
   bool Decode(const AutoArray<uint8_t> &bytes, GameValue &value) const override {
     static const NetworkComponent noClient;
@@ -69,11 +63,7 @@ void PublishVariable(NetworkManager &manager, Message &message, GameVarSpace &va
   if (!vars.VarGet(name.Data() ? name.Data() : "", value)) return;
   if (value.GetData() && !value.IsNil()) {
     if (!value.CanSerialize()) return;
-    QOStrStream out;
-    if (!EncodeScriptValue(value, out)) return;
-    const auto *data = reinterpret_cast<const unsigned char *>(out.Data());
-    message.value.Realloc(static_cast<int>(out.DataSize()));
-    for (uint32_t i = 0; i < out.DataSize(); ++i) message.value.Add(data[i]);
+    if (!EncodeScriptValue(value, message.value)) return;
   }
   message.name = name;
   manager.SendMsg(&message);

@@ -4,9 +4,7 @@
 // vehicles' turrets, and the checks of the description's Header class.
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "El/Common/crc32.hpp"
 #include "El/Common/perfLog.hpp"
 #include "El/ParamFile/paramFile.hpp"
 #include "El/QStream/bankPacker.hpp"
@@ -17,6 +15,7 @@
 #include "lib/Entities/entityAIType.hpp"
 #include "lib/Entities/vehicleTypes.hpp"
 #include "lib/Mission/missionTemplate.hpp"
+#include "lib/Network/customFiles.hpp"
 #include "lib/Network/fileTransferMessages.hpp"
 #include "lib/Network/networkServer.hpp"
 #include "lib/Network/networkUtilities.hpp"
@@ -44,26 +43,6 @@ constexpr const char *MissionCheckFile = "lib/network/networkServer";
 constexpr int MissionCleanUpCheckLine = 7;
 constexpr int MissionFileBotCheckLine = 8;
 constexpr int MissionFileValidCheckLine = 9;
-
-// The size and CRC-32 of a file read in blocks of 4096 bytes; an unreadable
-// file gives the values of no data.
-void MissionFileSizeAndCRC(const std::string &name, int32_t &size, int32_t &crc) {
-  CRCCalculator calculator;
-  int64_t total = 0;
-  const Platform::FileHandle file = Platform::OpenRead(name);
-  if (file != Platform::InvalidFile) {
-    std::vector<unsigned char> block(4096);
-    for (;;) {
-      const int64_t read = Platform::ReadFile(file, block.data(), block.size());
-      if (read <= 0) break;
-      (void)calculator.Add(block.data(), int32_t(read));
-      total += read;
-    }
-    Platform::CloseFile(file);
-  }
-  size = int32_t(total);
-  crc = int32_t(~calculator.Add(nullptr, 0));
-}
 
 // The entry of the class, or null.
 const ParamEntry *MissionEntry(const ParamEntry *cls, const char *name) {
@@ -295,11 +274,13 @@ void NetworkServer::SetupMissionFile(bool noCopy) {
                               nullptr, 0, nullptr, 0);
     }
   }
-  int32_t size = 0, crc = 0;
-  MissionFileSizeAndCRC(MissionText(_missionFile), size, crc);
-  header.fileSizeL = size;
+  // An unreadable file gives the values of no data.
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  (void)ReadFileCRC(MissionText(_missionFile).c_str(), crc, size);
+  header.fileSizeL = int32_t(size);
   header.fileSizeH = 0;
-  header.fileCRC = crc;
+  header.fileCRC = int32_t(crc);
 }
 
 // ---- the roles ----
