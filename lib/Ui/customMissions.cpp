@@ -13,7 +13,7 @@
 #include "lib/Ui/menuGlobals.hpp"
 #include "lib/Ui/missionSession.hpp"
 #include "lib/Ui/missionStart.hpp"
-#include "lib/Ui/sessionBrowser.hpp"
+#include "lib/Ui/multiplayerSetup.hpp"
 
 namespace {
 
@@ -79,7 +79,7 @@ bool AddMissionToTree(const FolderItem &folder, MissionTreeContext &context) {
       ParamEntryPtr entry = worlds->GetEntry(i);
       if (!entry || !entry->IsClass()) continue;
       const char *worldName = entry->GetName().Data();
-      CTreeItem *added = item->AddChild(SessionIslandText(RString(worldName)), RString(worldName), MTWorld);
+      CTreeItem *added = item->AddChild(MPSetupIslandText(RString(worldName)), RString(worldName), MTWorld);
       if (!worldItem && SameText(worldName, world)) worldItem = added;
     }
   }
