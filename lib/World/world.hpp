@@ -594,10 +594,9 @@ public:
                         bool skipRemembered = false, uint8_t flag = 0);
   void DropUserFileError(bool remember);
   // A user-file notice without a parent closed: the world goes on with its
-  // pending user files, the file ignored or not. Recorded here, oldest
-  // first.
-  virtual void ContinueUserFiles(bool ignored) { _continuedUserFiles.Add(ignored); }
-  const AutoArray<bool> &GetContinuedUserFiles() const { return _continuedUserFiles; }
+  // pending user files, the file ignored or not. The world keeps no pending
+  // user files yet: nothing happens.
+  virtual void ContinueUserFiles(bool ignored) {}
   // Hands the loading screen the progress (0..1) as a share of
   // LoadingScreenTotal, rounded half to even in single precision (NaN: 0),
   // with the application time; nothing without a loading screen.
@@ -1568,7 +1567,6 @@ public:
     uint8_t flag = 0;
   };
   AutoArray<UserFileError> _userFileErrors, _shownUserFileErrors;
-  AutoArray<bool> _continuedUserFiles;
   void CloseLoadingScreen() { _loadingScreen = nullptr; }
   // Runs the init statements in the order set, each with its vehicle as
   // "this" in the mission namespace (a deleted vehicle's is dropped), then

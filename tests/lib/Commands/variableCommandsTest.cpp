@@ -30,6 +30,7 @@
 #include "tests/lib/Commands/scriptGroupFixture.hpp"
 #include "tests/lib/Commands/sentMessageFixture.hpp"
 #include "tests/lib/Engine/bankFixtures.hpp"
+#include "tests/lib/Network/typedValueBytes.hpp"
 
 namespace variablecommandstest {
 
@@ -63,12 +64,7 @@ public:
 
 std::vector<uint8_t> Bytes(const AutoArray<uint8_t> &bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 // The bytes EncodeScriptValue writes for the value.
-std::vector<uint8_t> NetworkForm(const GameValue &value) {
-  QOStrStream out;
-  EXPECT_TRUE(EncodeScriptValue(value, out));
-  const auto *data = reinterpret_cast<const uint8_t *>(out.Data());
-  return std::vector<uint8_t>(data, data + out.DataSize());
-}
+std::vector<uint8_t> NetworkForm(const GameValue &value) { return Bytes(networktest::TypedValueBytes(value)); }
 
 class VariableCommandsTest : public commandtest::ScriptWorldTest<ScriptWorld, RecordingClient> {
 protected:
@@ -247,9 +243,7 @@ TEST_F(VariableCommandsTest, TheNetworkFormCarriesIds) {
   auto Send = [&](const GameValue &value) {
     GameArrayType items;
     items.Add(value);
-    AutoArray<uint8_t> bytes;
-    for (uint8_t b : NetworkForm(GameValue(items))) bytes.Add(b);
-    return bytes;
+    return networktest::TypedValueBytes(GameValue(items));
   };
   auto Text = [](const AutoArray<uint8_t> &bytes) {
     // The binary database holds the member names and values as written.
